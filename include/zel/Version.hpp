@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zel {
+
+/// The library's version text, "major.minor.patch".
+const char* version();
+
+} // namespace zel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zel::platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    /// In order. A repeated name adds a value rather than replacing the earlier one: both go
+    /// out on the wire.
+    HttpHeaders headers;
+    /// A GET may carry one too (form bodies on GET are sent as such).
+    std::optional<std::vector<std::uint8_t>> body;
+    double timeoutSeconds = 60.0;
+};
+
+struct HttpReply {
+    /// Present only when an HTTP response arrived.
+    std::optional<int> status;
+    HttpHeaders headers;
+    /// Absent when the response carried no bytes of body.
+    std::optional<std::vector<std::uint8_t>> body;
+    /// Why no response arrived (refused, reset, timed out, bad URL...).
+    std::optional<std::string> transportError;
+
+    /// First value of `name` (case-insensitive), if any.
+    std::optional<std::string> header(const std::string& name) const;
+    /// The body as text; empty when absent.
+    std::string bodyText() const;
+};
+
+/// Sends one request and delivers one reply. The completion runs exactly once, on the main
+/// loop that was current when the request was sent; an exchange is never cancelled by its
+/// caller.
+class HttpLoader {
+public:
+    using Completion = std::function<void(HttpReply)>;
+
+    virtual ~HttpLoader();
+    virtual void send(HttpRequest request, Completion completion) = 0;
+
+    /// The process's loader: a libcurl one made on first use, unless one was installed.
+    static std::shared_ptr<HttpLoader> shared();
+    /// Installs `loader` as the shared one; null puts back the default on next use.
+    static void setShared(std::shared_ptr<HttpLoader> loader);
+};
+
+/// Helpers for building requests and reading replies.
+std::vector<std::uint8_t> toBytes(const std::string& text);
+std::string toText(const std::vector<std::uint8_t>& bytes);
+/// Case-insensitive ASCII comparison, as header names compare.
+bool headerNameEquals(const std::string& a, const std::string& b);
+
+} // namespace zel::platform

@@ -1,0 +1,67 @@
+#include "zel/platform/net/HttpLoader.hpp"
+
+#include "zel/platform/net/CurlHttpLoader.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zel::platform {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<HttpLoader> sharedLoader;
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+HttpLoader::~HttpLoader() = default;
+
+std::shared_ptr<HttpLoader> HttpLoader::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (!sharedLoader) {
+        sharedLoader = std::make_shared<CurlHttpLoader>();
+    }
+    return sharedLoader;
+}
+
+void HttpLoader::setShared(std::shared_ptr<HttpLoader> loader) {
+    std::shared_ptr<HttpLoader> previous;
+    {
+        std::lock_guard lock(sharedMutex);
+        previous = std::exchange(sharedLoader, std::move(loader));
+    }
+    // The previous loader may join its worker thread: not under the lock.
+    previous.reset();
+}
+
+std::optional<std::string> HttpReply::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (headerNameEquals(key, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string HttpReply::bodyText() const {
+    return body ? toText(*body) : std::string();
+}
+
+std::vector<std::uint8_t> toBytes(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::string toText(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool headerNameEquals(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace zel::platform
