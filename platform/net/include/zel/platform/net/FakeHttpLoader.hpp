@@ -43,7 +43,7 @@ public:
     void clearRoutes();
 
     const std::vector<HttpRequest>& requests() const { return requests_; }
-    /// The recorded requests with this method whose URL starts with `urlPrefix`.
+    /// The recorded requests with this method ("*": any) whose URL starts with `urlPrefix`.
     std::vector<HttpRequest> requestsTo(const std::string& method,
                                         const std::string& urlPrefix) const;
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "zel/platform/ui/Color.hpp"
+#include "zel/platform/ui/Geometry.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zel::platform::ui {
+
+enum class ImageRenderingMode { automatic, alwaysOriginal, alwaysTemplate };
+
+/// An image: a size in points at a scale, and for images drawn in code their RGBA pixels.
+class Image {
+public:
+    /// A PNG from the resources' images folder (`<name>@2x.png` preferred, then `<name>.png`);
+    /// null when missing, which leaves the slot it was meant for empty.
+    static std::shared_ptr<Image> named(const std::string& name);
+    static void setImageDirectory(std::string directory);
+    /// A filled circle of `diameter` points at the screen scale; null for a zero diameter
+    /// (no drawing context can be made).
+    static std::shared_ptr<Image> filledCircle(double diameter, const Color& color);
+    static std::shared_ptr<Image> make(Size size, double scale = 1, std::string name = {});
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    const std::string& name() const { return name_; }
+    ImageRenderingMode renderingMode() const { return mode_; }
+    std::shared_ptr<Image> withRenderingMode(ImageRenderingMode mode) const;
+    /// RGBA, row-major, size × scale pixels; empty for images not drawn in code.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    Color pixelAt(int x, int y) const;
+
+private:
+    Size size_;
+    double scale_ = 1;
+    std::string name_;
+    ImageRenderingMode mode_ = ImageRenderingMode::automatic;
+    std::vector<std::uint8_t> pixels_;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+} // namespace zel::platform::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "zel/platform/ui/Touch.hpp"
+#include "zel/platform/ui/View.hpp"
+
+#include <map>
+
+namespace zel::platform::ui {
+
+class GestureRecognizer;
+
+/// Puts fingers on a view tree as the platform's event system would: hit testing from the
+/// root, gesture recognisers of the hit view and its ancestors first, then the view itself.
+/// Points are in the root's coordinates unless a view is given.
+class TouchSimulator {
+public:
+    explicit TouchSimulator(std::shared_ptr<View> root) : root_(std::move(root)) {}
+
+    std::shared_ptr<Touch> touchDown(Point rootPoint);
+    std::shared_ptr<Touch> touchDown(const View& view, Point point);
+    void moveTo(const std::shared_ptr<Touch>& touch, Point rootPoint);
+    void release(const std::shared_ptr<Touch>& touch);
+    void cancel(const std::shared_ptr<Touch>& touch);
+
+    void tap(Point rootPoint);
+    /// At the centre of `view` unless a point (in its coordinates) is given.
+    void tap(const View& view, std::optional<Point> point = std::nullopt);
+    /// `count` taps `gap` loop seconds apart; advances the virtual main loop between them.
+    void multiTap(Point rootPoint, int count, double gap = 0.1);
+    void drag(Point from, Point to, int steps = 5);
+
+private:
+    struct Sequence {
+        std::shared_ptr<View> hit;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool viewCancelled = false;
+    };
+    bool recognizerClaimed(const Sequence& s) const;
+    Point toRoot(const View& view, Point p) const;
+
+    std::shared_ptr<View> root_;
+    std::map<Touch*, Sequence> sequences_;
+    double lastTapTime_ = -1;
+    Point lastTapPoint_;
+    int tapCount_ = 0;
+};
+
+} // namespace zel::platform::ui

@@ -1,0 +1,244 @@
+#include "zel/platform/ui/Font.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace zel::platform::ui {
+
+namespace {
+
+const char* const robotoDirectory = "/usr/share/fonts/truetype/roboto/unhinted";
+
+std::mutex freetypeMutex;
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+} // namespace
+
+/// One font file. Advances are kept in font units; a face that failed to load measures with
+/// fixed proportions so that layout still works without the font files.
+class FontFace {
+public:
+    explicit FontFace(std::string name) : name_(std::move(name)) {}
+
+    static std::shared_ptr<FontFace> load(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return nullptr;
+        auto face = std::make_shared<FontFace>("");
+        face->bytes_.assign(std::istreambuf_iterator<char>(in), {});
+        std::lock_guard lock(freetypeMutex);
+        if (!library() ||
+            FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(face->bytes_.data()),
+                               FT_Long(face->bytes_.size()), 0, &face->face_) != 0) {
+            face->face_ = nullptr;
+            return nullptr;
+        }
+        const char* ps = FT_Get_Postscript_Name(face->face_);
+        face->name_ = ps ? ps : path;
+        face->unitsPerEm_ = face->face_->units_per_EM;
+        face->ascender_ = face->face_->ascender;
+        face->descender_ = face->face_->descender;
+        face->height_ = face->face_->height;
+        return face;
+    }
+
+    ~FontFace() {
+        if (face_) {
+            std::lock_guard lock(freetypeMutex);
+            FT_Done_Face(face_);
+        }
+    }
+
+    const std::string& name() const { return name_; }
+    double scale(double size) const { return size / unitsPerEm_; }
+    double ascender(double size) const { return ascender_ * scale(size); }
+    double descender(double size) const { return descender_ * scale(size); }
+    double lineHeight(double size) const { return height_ * scale(size); }
+
+    double advanceUnits(char32_t c) const {
+        std::lock_guard lock(freetypeMutex);
+        auto found = advances_.find(c);
+        if (found != advances_.end())
+            return found->second;
+        double units = unitsPerEm_ * 0.5;
+        if (face_) {
+            FT_Fixed advance = 0;
+            FT_UInt glyph = FT_Get_Char_Index(face_, c);
+            if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
+                units = double(advance);
+        }
+        advances_.emplace(c, units);
+        return units;
+    }
+
+private:
+    std::string name_;
+    std::string bytes_;
+    FT_Face face_ = nullptr;
+    double unitsPerEm_ = 2048;
+    double ascender_ = 1900;
+    double descender_ = -500;
+    double height_ = 2400;
+    mutable std::unordered_map<char32_t, double> advances_;
+};
+
+struct FontRegistry::State {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const FontFace>> faces;
+    std::vector<std::string> directories;
+};
+
+FontRegistry::FontRegistry() : state_(std::make_shared<State>()) {
+    state_->directories = {std::string(ZEL_RESOURCES_DIR) + "/fonts", robotoDirectory,
+                           std::string(robotoDirectory) + "/RobotoTTF"};
+}
+
+FontRegistry& FontRegistry::shared() {
+    static FontRegistry registry;
+    return registry;
+}
+
+std::string FontRegistry::registerFontFile(const std::string& path) {
+    auto face = FontFace::load(path);
+    if (!face)
+        return {};
+    std::lock_guard lock(state_->mutex);
+    state_->faces.emplace(face->name(), face);
+    return face->name();
+}
+
+std::shared_ptr<const FontFace> FontRegistry::face(const std::string& name) {
+    std::vector<std::string> directories;
+    {
+        std::lock_guard lock(state_->mutex);
+        auto found = state_->faces.find(name);
+        if (found != state_->faces.end())
+            return found->second;
+        directories = state_->directories;
+    }
+    for (const auto& dir : directories) {
+        auto face = FontFace::load(dir + "/" + name + ".ttf");
+        if (face) {
+            std::lock_guard lock(state_->mutex);
+            state_->faces.emplace(name, face);
+            return face;
+        }
+    }
+    return nullptr;
+}
+
+void FontRegistry::setFontDirectories(std::vector<std::string> directories) {
+    std::lock_guard lock(state_->mutex);
+    state_->directories = std::move(directories);
+}
+
+std::optional<Font> Font::named(const std::string& name, double size) {
+    auto face = FontRegistry::shared().face(name);
+    if (!face)
+        return std::nullopt;
+    return Font(face, size);
+}
+
+Font Font::namedOrSystem(const std::string& name, double size) {
+    if (auto font = named(name, size))
+        return *font;
+    return systemFont(size);
+}
+
+Font Font::systemFont(double size) {
+    // Roboto stands in for the system font; the stand-in metrics apply when it is missing.
+    static std::shared_ptr<const FontFace> fallback = std::make_shared<FontFace>("System");
+    auto face = FontRegistry::shared().face("Roboto-Regular");
+    return Font(face ? face : fallback, size);
+}
+
+Font Font::boldSystemFont(double size) {
+    auto face = FontRegistry::shared().face("Roboto-Bold");
+    return face ? Font(face, size) : systemFont(size);
+}
+
+const std::string& Font::name() const {
+    return face_->name();
+}
+double Font::ascender() const {
+    return face_->ascender(size_);
+}
+double Font::descender() const {
+    return face_->descender(size_);
+}
+double Font::lineHeight() const {
+    return face_->lineHeight(size_);
+}
+double Font::advance(char32_t c) const {
+    return face_->advanceUnits(c) * face_->scale(size_);
+}
+
+double Font::width(std::string_view text) const {
+    double units = 0;
+    for (char32_t c : decodeUtf8(text))
+        units += face_->advanceUnits(c);
+    return units * face_->scale(size_);
+}
+
+std::u32string decodeUtf8(std::string_view s) {
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + std::size_t(extra) >= s.size()) {
+            out.push_back(extra == 0 ? c : 0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra && ok; ++k) {
+            unsigned char n = static_cast<unsigned char>(s[i + std::size_t(k)]);
+            ok = (n >> 6) == 2;
+            cp = (cp << 6) | (n & 0x3F);
+        }
+        out.push_back(ok ? cp : 0xFFFD);
+        i += ok ? std::size_t(extra) + 1 : 1;
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace zel::platform::ui

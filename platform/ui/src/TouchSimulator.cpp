@@ -1,0 +1,146 @@
+#include "zel/platform/ui/TouchSimulator.hpp"
+
+#include "zel/platform/RunLoop.hpp"
+#include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/platform/ui/GestureRecognizer.hpp"
+#include "zel/platform/ui/TapGestureRecognizer.hpp"
+
+#include <cmath>
+
+namespace zel::platform::ui {
+
+Point TouchSimulator::toRoot(const View& view, Point p) const {
+    return view.convertTo(p, root_.get());
+}
+
+std::shared_ptr<Touch> TouchSimulator::touchDown(const View& view, Point point) {
+    return touchDown(toRoot(view, point));
+}
+
+std::shared_ptr<Touch> TouchSimulator::touchDown(Point rootPoint) {
+    double now = RunLoop::main()->now();
+    bool repeat = lastTapTime_ >= 0 &&
+                  now - lastTapTime_ <= TapGestureRecognizer::multiTapInterval() &&
+                  std::hypot(rootPoint.x - lastTapPoint_.x, rootPoint.y - lastTapPoint_.y) < 45;
+    tapCount_ = repeat ? tapCount_ + 1 : 1;
+
+    auto touch = std::make_shared<Touch>();
+    touch->root = root_;
+    touch->rootLocation = touch->previousRootLocation = rootPoint;
+    touch->timestamp = now;
+    touch->tapCount = tapCount_;
+    Sequence s;
+    s.hit = root_->hitTest(rootPoint);
+    if (!s.hit)
+        return touch;
+    touch->view = s.hit;
+    for (View* v = s.hit.get(); v; v = v->superview().get())
+        for (const auto& r : v->gestureRecognizers())
+            if (r->isEnabled() && r->shouldReceiveTouchOn(*s.hit))
+                s.recognizers.push_back(r);
+    TouchList list{touch};
+    for (const auto& r : s.recognizers)
+        r->deliverBegan(list);
+    auto& stored = sequences_[touch.get()] = s;
+    if (!recognizerClaimed(stored))
+        stored.hit->touchesBegan(list);
+    else
+        stored.viewCancelled = true;
+    return touch;
+}
+
+bool TouchSimulator::recognizerClaimed(const Sequence& s) const {
+    for (const auto& r : s.recognizers) {
+        auto st = r->state();
+        if (r->cancelsTouchesInView &&
+            (st == GestureState::began || st == GestureState::changed || st == GestureState::ended))
+            return true;
+    }
+    return false;
+}
+
+void TouchSimulator::moveTo(const std::shared_ptr<Touch>& touch, Point rootPoint) {
+    auto found = sequences_.find(touch.get());
+    if (found == sequences_.end())
+        return;
+    auto& s = found->second;
+    touch->previousRootLocation = touch->rootLocation;
+    touch->rootLocation = rootPoint;
+    touch->phase = TouchPhase::moved;
+    touch->timestamp = RunLoop::main()->now();
+    TouchList list{touch};
+    for (const auto& r : s.recognizers)
+        r->deliverMoved(list);
+    if (s.viewCancelled)
+        return;
+    if (recognizerClaimed(s)) {
+        s.viewCancelled = true;
+        s.hit->touchesCancelled(list);
+    } else {
+        s.hit->touchesMoved(list);
+    }
+}
+
+void TouchSimulator::release(const std::shared_ptr<Touch>& touch) {
+    auto found = sequences_.find(touch.get());
+    if (found == sequences_.end())
+        return;
+    Sequence s = std::move(found->second);
+    sequences_.erase(found);
+    touch->phase = TouchPhase::ended;
+    touch->timestamp = RunLoop::main()->now();
+    lastTapTime_ = touch->timestamp;
+    lastTapPoint_ = touch->rootLocation;
+    TouchList list{touch};
+    for (const auto& r : s.recognizers)
+        r->deliverEnded(list);
+    if (s.viewCancelled)
+        return;
+    if (recognizerClaimed(s))
+        s.hit->touchesCancelled(list);
+    else
+        s.hit->touchesEnded(list);
+}
+
+void TouchSimulator::cancel(const std::shared_ptr<Touch>& touch) {
+    auto found = sequences_.find(touch.get());
+    if (found == sequences_.end())
+        return;
+    Sequence s = std::move(found->second);
+    sequences_.erase(found);
+    touch->phase = TouchPhase::cancelled;
+    TouchList list{touch};
+    for (const auto& r : s.recognizers)
+        r->deliverCancelled(list);
+    if (!s.viewCancelled)
+        s.hit->touchesCancelled(list);
+}
+
+void TouchSimulator::tap(Point rootPoint) {
+    release(touchDown(rootPoint));
+}
+
+void TouchSimulator::tap(const View& view, std::optional<Point> point) {
+    Rect b = view.bounds();
+    tap(toRoot(view, point.value_or(b.center())));
+}
+
+void TouchSimulator::multiTap(Point rootPoint, int count, double gap) {
+    auto loop = std::dynamic_pointer_cast<VirtualRunLoop>(RunLoop::main());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && loop)
+            loop->advance(gap);
+        tap(rootPoint);
+    }
+}
+
+void TouchSimulator::drag(Point from, Point to, int steps) {
+    auto touch = touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        double t = double(i) / steps;
+        moveTo(touch, {lerp(from.x, to.x, t), lerp(from.y, to.y, t)});
+    }
+    release(touch);
+}
+
+} // namespace zel::platform::ui

@@ -1,0 +1,116 @@
+#include "support/SimPlatform.hpp"
+#include "zel/platform/ui/Button.hpp"
+#include "zel/platform/ui/TapGestureRecognizer.hpp"
+#include "zel/platform/ui/TouchSimulator.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace zel::platform::ui;
+using zel::test::SimPlatform;
+
+TEST(TouchAndGestureTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
+    SimPlatform sim;
+    auto root = View::create({0, 0, 200, 200});
+    auto below = View::create({0, 0, 200, 200});
+    auto above = View::create({50, 50, 100, 100});
+    root->addSubview(below);
+    root->addSubview(above);
+    EXPECT_EQ(root->hitTest({60, 60}), above) << "later subviews lie above";
+    EXPECT_EQ(root->hitTest({10, 10}), below);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {{"hidden", [&] { above->setHidden(true); }},
+                 {"alpha 0", [&] { above->setAlpha(0); }},
+                 {"interaction off", [&] { above->setUserInteractionEnabled(false); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        above->setHidden(false);
+        above->setAlpha(1);
+        above->setUserInteractionEnabled(true);
+        c.change();
+        EXPECT_EQ(root->hitTest({60, 60}), below);
+    }
+}
+
+TEST(TouchAndGestureTest, MultiTapRecognisersWaitForHigherCountsOnTheVirtualClock) {
+    SimPlatform sim;
+    TapGestureRecognizer::setMultiTapInterval(0.3);
+    auto root = View::create({0, 0, 300, 300});
+    auto area = View::create({0, 0, 150, 300});
+    root->addSubview(area);
+    std::vector<int> fired;
+    std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers;
+    for (int taps = 3; taps >= 1; --taps) {
+        auto r = TapGestureRecognizer::create(taps);
+        r->addAction([&fired, taps](GestureRecognizer&) { fired.push_back(taps); });
+        for (const auto& higher : recognizers)
+            r->requireToFail(higher);
+        area->addGestureRecognizer(r);
+        recognizers.push_back(r);
+    }
+    TouchSimulator touches(root);
+
+    touches.tap({40, 40});
+    EXPECT_TRUE(fired.empty()) << "single tap waits for the double";
+    sim.advance(0.29);
+    EXPECT_TRUE(fired.empty());
+    sim.advance(0.02);
+    EXPECT_EQ(fired, std::vector<int>{1});
+
+    fired.clear();
+    sim.advance(1);
+    touches.multiTap({40, 40}, 2);
+    sim.advance(0.31);
+    EXPECT_EQ(fired, std::vector<int>{2});
+
+    fired.clear();
+    sim.advance(1);
+    touches.multiTap({40, 40}, 3);
+    EXPECT_EQ(fired, std::vector<int>{3}) << "the highest count fires at once";
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<int>{3});
+    EXPECT_EQ(recognizers[2]->location(area.get()).x, 40);
+}
+
+TEST(TouchAndGestureTest, ButtonsGetTheirTapsInsideATapArea) {
+    SimPlatform sim;
+    auto root = View::create({0, 0, 300, 300});
+    auto button = Button::create();
+    button->setFrame({100, 100, 50, 50});
+    root->addSubview(button);
+    int areaTaps = 0;
+    auto tap = TapGestureRecognizer::create();
+    tap->addAction([&](GestureRecognizer&) { ++areaTaps; });
+    root->addGestureRecognizer(tap);
+    std::vector<unsigned> events;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(
+        owner, [&](Control&, unsigned e) { events.push_back(e); },
+        touchDown | touchUpInside | touchUpOutside);
+    TouchSimulator touches(root);
+
+    touches.tap(*button);
+    EXPECT_EQ(events, (std::vector<unsigned>{touchDown, touchUpInside}));
+    EXPECT_EQ(areaTaps, 0);
+    touches.tap({10, 10});
+    EXPECT_EQ(areaTaps, 1);
+
+    events.clear();
+    auto t = touches.touchDown(*button, {25, 25});
+    EXPECT_TRUE(button->isHighlighted());
+    touches.moveTo(t, {290, 290});
+    touches.release(t);
+    EXPECT_EQ(events, (std::vector<unsigned>{touchDown, touchUpOutside}));
+
+    events.clear();
+    owner.reset();
+    button->sendActions(touchUpInside);
+    EXPECT_TRUE(events.empty()) << "the target is gone";
+    unsigned streamed = 0;
+    auto sub =
+        button->controlEvents(touchUpInside).subscribe([&](const unsigned& e) { streamed = e; });
+    button->sendActions(touchUpInside | valueChanged);
+    EXPECT_EQ(streamed, touchUpInside);
+    sub->dispose();
+}
