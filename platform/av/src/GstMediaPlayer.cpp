@@ -1,0 +1,381 @@
+#include "GstMediaPlayer.hpp"
+
+#include "GstPipeline.hpp"
+
+#include "zel/platform/Log.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/RunLoop.hpp"
+#include "zel/platform/Timer.hpp"
+#include "zel/platform/Url.hpp"
+#include "zel/platform/av/UrlAsset.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace zel::platform::av {
+
+namespace {
+
+// Seeking to or past the end wedges hlsdemux2 in 1.22 (every later seek fails and teardown
+// aborts), so targets stop this far before the end of the seekable range.
+constexpr double kSeekEndMargin = 0.1;
+constexpr double kRefreshInterval = 0.25;
+
+std::string languageName(const std::string& code) {
+    static const std::map<std::string, std::string> names = {
+        {"en", "English"},  {"eng", "English"}, {"de", "German"},  {"deu", "German"},
+        {"ger", "German"},  {"fr", "French"},   {"fra", "French"}, {"es", "Spanish"},
+        {"spa", "Spanish"}, {"it", "Italian"},  {"nl", "Dutch"},   {"pt", "Portuguese"},
+        {"ja", "Japanese"}, {"zh", "Chinese"}};
+    auto found = names.find(code);
+    return found == names.end() ? code : found->second;
+}
+
+bool isHttpUrl(const std::string& text) {
+    auto url = Url::parse(text);
+    if (!url || !url->scheme() || !url->host())
+        return false;
+    return *url->scheme() == "http" || *url->scheme() == "https";
+}
+
+void log(LogLevel level, const std::string& message) {
+    if (auto sink = LogSink::shared())
+        sink->write({"zel.platform", "av.gstreamer", level, message});
+}
+
+} // namespace
+
+struct GstMediaPlayer::State {
+    bool sinksSync = true;
+    std::unique_ptr<GstPipeline> pipeline;
+    std::shared_ptr<PlayerItem> item;
+    bool prerolled = false;
+    bool ready = false;
+    bool failed = false;
+    bool atEnd = false;
+    bool pipelinePlaying = false;
+    bool buffering = false;
+    std::optional<double> seekTarget;
+    std::optional<double> pendingSeek;
+    std::string videoStreamId;
+    std::vector<GstStreamInfo> audioStreams;
+    std::shared_ptr<Timer> refreshTimer;
+    double lastPosition = 0.0;
+};
+
+std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync) {
+    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync));
+}
+
+GstMediaPlayer::GstMediaPlayer(bool sinksSync) : state_(std::make_unique<State>()) {
+    state_->sinksSync = sinksSync;
+}
+
+GstMediaPlayer::~GstMediaPlayer() {
+    tearDown(false);
+}
+
+void GstMediaPlayer::tearDown(bool afterFailure) {
+    auto& s = *state_;
+    if (auto timer = std::exchange(s.refreshTimer, nullptr))
+        timer->invalidate();
+    if (auto pipeline = std::move(s.pipeline)) {
+        pipeline->tearDownAsync(afterFailure);
+    }
+}
+
+double GstMediaPlayer::currentTime() const {
+    auto& s = *state_;
+    if (!s.item)
+        return 0.0;
+    if (s.seekTarget)
+        return *s.seekTarget;
+    if (s.atEnd || s.failed || !s.pipeline)
+        return s.lastPosition;
+    if (auto position = s.pipeline->position())
+        s.lastPosition = *position;
+    return s.lastPosition;
+}
+
+std::optional<VideoFrame> GstMediaPlayer::currentVideoFrame() const {
+    return state_->pipeline ? state_->pipeline->latestVideoFrame() : std::nullopt;
+}
+
+void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) {
+    auto& s = *state_;
+    if (previous)
+        previous->setSelectionHandler(nullptr);
+    tearDown(false);
+    const bool sinksSync = s.sinksSync;
+    s = State{};
+    s.sinksSync = sinksSync;
+    s.item = currentItem();
+    if (!s.item) {
+        updateTimeControl();
+        return;
+    }
+    const std::string url = s.item->asset()->url();
+    if (!isHttpUrl(url)) {
+        std::weak_ptr<MediaPlayer> weak = weak_from_this();
+        auto item = s.item;
+        RunLoop::main()->post([weak, item] {
+            auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock());
+            if (self && self->state_->item == item)
+                self->onFailed({MediaErrorCode::fileFormatNotRecognized,
+                                "Only http and https streams play", item->asset()->url()});
+        });
+        updateTimeControl();
+        return;
+    }
+
+    std::weak_ptr<MediaPlayer> weakBase = weak_from_this();
+    auto on = [weakBase](auto method) {
+        return [weakBase, method](auto&&... args) {
+            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
+                ((*self).*method)(std::forward<decltype(args)>(args)...);
+        };
+    };
+    GstPipelineEvents events;
+    events.prerolled = on(&GstMediaPlayer::onPrerolled);
+    events.stateChanged = on(&GstMediaPlayer::onStateChanged);
+    events.endOfStream = on(&GstMediaPlayer::onEndOfStream);
+    events.failed = on(&GstMediaPlayer::onFailed);
+    events.buffering = on(&GstMediaPlayer::onBuffering);
+    events.durationChanged = on(&GstMediaPlayer::refresh);
+    events.streamCollection = on(&GstMediaPlayer::onStreamCollection);
+    events.streamsSelected = on(&GstMediaPlayer::onStreamsSelected);
+    events.metadata = [weakBase](std::vector<MetadataItem> items) {
+        auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
+        if (self && self->state_->item)
+            self->state_->item->setTimedMetadata(std::move(items));
+    };
+    s.pipeline =
+        std::make_unique<GstPipeline>(url, GstPipeline::Sync{sinksSync}, std::move(events));
+    s.pipeline->setVolume(volume(), isMuted());
+    s.item->setSelectionHandler(
+        [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {
+            auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
+            if (!self || !self->state_->pipeline || !option)
+                return;
+            std::vector<std::string> ids;
+            if (!self->state_->videoStreamId.empty())
+                ids.push_back(self->state_->videoStreamId);
+            ids.push_back(option->identifier);
+            self->state_->pipeline->selectStreams(ids);
+        });
+    s.refreshTimer = RunLoop::main()->scheduleTimer(kRefreshInterval, true, [weakBase](Timer&) {
+        if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
+            self->refresh();
+    });
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onPrerolled() {
+    auto& s = *state_;
+    if (s.failed)
+        return;
+    s.prerolled = true;
+    if (!s.ready) {
+        s.ready = true;
+        refresh();
+        s.item->setBufferState(true, false);
+        s.item->setStatus(PlayerItemStatus::readyToPlay);
+        setStatus(PlayerStatus::readyToPlay);
+        if (rate() > 0)
+            s.pipeline->setPlaying(true);
+        if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
+            startSeek(*pending, 0, 0);
+    } else if (s.seekTarget) {
+        s.seekTarget.reset();
+        s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
+        refresh();
+        finishSeek(true);
+    }
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onStateChanged(bool playing) {
+    state_->pipelinePlaying = playing;
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onEndOfStream() {
+    auto& s = *state_;
+    if (!s.item || s.failed)
+        return;
+    if (auto duration = s.pipeline->duration())
+        s.lastPosition = *duration;
+    s.atEnd = true;
+    auto item = s.item;
+    NotificationCenter::defaultCenter().post(
+        {PlayerItem::kDidPlayToEndTimeNotification, item.get(), {}});
+    if (s.item != item)
+        return;
+    setRateSilently(0.0);
+    if (s.pipeline)
+        s.pipeline->setPlaying(false);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onFailed(MediaError error) {
+    auto& s = *state_;
+    if (!s.item || s.failed)
+        return;
+    log(LogLevel::error, "Item failed: " + error.technicalDetail);
+    s.failed = true;
+    if (s.pipeline)
+        s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
+    s.seekTarget.reset();
+    tearDown(true);
+    s.item->setStatus(PlayerItemStatus::failed, std::move(error));
+    if (hasPendingSeek())
+        finishSeek(false);
+    setRateSilently(0.0);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onBuffering(int percent) {
+    auto& s = *state_;
+    if (!s.item || s.failed)
+        return;
+    s.buffering = percent < 100;
+    s.item->setBufferState(!s.buffering, percent == 0);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onStreamCollection(const std::vector<GstStreamInfo>& streams) {
+    auto& s = *state_;
+    std::vector<GstStreamInfo> audio;
+    for (const auto& stream : streams) {
+        if (stream.isVideo && s.videoStreamId.empty())
+            s.videoStreamId = stream.id;
+        else if (stream.isVideo && stream.id.find("video") != std::string::npos)
+            s.videoStreamId = stream.id;
+        if (stream.isAudio)
+            audio.push_back(stream);
+    }
+    // decodebin3 re-posts the demuxer's collection; the renditions of the first one stand.
+    if (audio.size() < 2 && !s.audioStreams.empty())
+        return;
+    s.audioStreams = audio;
+    if (audio.size() < 2)
+        return;
+    MediaSelectionGroup group{MediaCharacteristic::audible, {}};
+    for (const auto& stream : audio) {
+        MediaSelectionOption option;
+        option.identifier = stream.id;
+        option.languageCode = stream.languageCode;
+        option.displayName = stream.languageCode ? languageName(*stream.languageCode) : stream.id;
+        option.localizedDisplayName = option.displayName;
+        group.options.push_back(std::move(option));
+    }
+    s.item->asset()->setMediaSelectionGroup(group);
+    if (!s.item->selectedMediaOption(group))
+        s.item->setSelectedMediaOption(MediaCharacteristic::audible, group.options.front());
+}
+
+void GstMediaPlayer::onStreamsSelected(const std::vector<std::string>& ids) {
+    auto& s = *state_;
+    auto group =
+        s.item ? s.item->asset()->mediaSelectionGroup(MediaCharacteristic::audible) : std::nullopt;
+    if (!group)
+        return;
+    for (const auto& option : group->options)
+        if (std::find(ids.begin(), ids.end(), option.identifier) != ids.end()) {
+            s.item->setSelectedMediaOption(MediaCharacteristic::audible, option);
+            return;
+        }
+}
+
+void GstMediaPlayer::refresh() {
+    auto& s = *state_;
+    if (!s.item || !s.pipeline || !s.prerolled || s.failed)
+        return;
+    const auto duration = s.pipeline->duration();
+    s.item->setDuration(duration ? *duration : kIndefiniteTime);
+    if (auto range = s.pipeline->seekableRange())
+        s.item->setSeekableTimeRanges({{range->first, range->second - range->first}});
+    else if (duration)
+        s.item->setSeekableTimeRanges({{0.0, *duration}});
+    if (auto buffered = s.pipeline->bufferedRange())
+        s.item->setLoadedTimeRanges({{buffered->first, buffered->second - buffered->first}});
+    const auto observed = s.pipeline->downloadBitrate();
+    const auto indicated = s.pipeline->mediaBitrate();
+    if (observed || indicated)
+        s.item->setAccessLogEvent(
+            {observed.value_or(kIndefiniteTime), indicated.value_or(kIndefiniteTime)});
+}
+
+void GstMediaPlayer::rateDidChange() {
+    auto& s = *state_;
+    if (rate() > 0 && s.atEnd) {
+        // Playing again after the end starts over, as the seek bar expects at the end.
+        s.atEnd = false;
+    }
+    if (s.pipeline && s.ready && !s.failed)
+        s.pipeline->setPlaying(rate() > 0);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::startSeek(double seconds, double, double) {
+    auto& s = *state_;
+    if (s.failed || !s.pipeline) {
+        RunLoop::main()->post([weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
+                self->finishSeek(false);
+        });
+        return;
+    }
+    if (!s.prerolled) {
+        s.pendingSeek = seconds;
+        return;
+    }
+    double start = 0.0;
+    double end = s.pipeline->duration().value_or(INFINITY);
+    if (auto range = s.pipeline->seekableRange()) {
+        start = range->first;
+        end = range->second;
+    }
+    if (std::isinf(end) && std::isinf(seconds)) {
+        RunLoop::main()->post([weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
+                self->finishSeek(false);
+        });
+        return;
+    }
+    const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
+    s.atEnd = false;
+    s.seekTarget = target;
+    if (!s.pipeline->seek(target)) {
+        s.seekTarget.reset();
+        RunLoop::main()->post([weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
+                self->finishSeek(false);
+        });
+        return;
+    }
+    if (rate() > 0)
+        s.pipeline->setPlaying(true);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::volumeDidChange() {
+    if (state_->pipeline)
+        state_->pipeline->setVolume(volume(), isMuted());
+}
+
+void GstMediaPlayer::updateTimeControl() {
+    auto& s = *state_;
+    if (rate() <= 0 || s.failed) {
+        setTimeControlStatus(TimeControlStatus::paused);
+        return;
+    }
+    const bool advancing =
+        s.item && s.ready && !s.failed && !s.buffering && !s.seekTarget && s.pipelinePlaying;
+    setTimeControlStatus(advancing ? TimeControlStatus::playing
+                                   : TimeControlStatus::waitingToPlayAtSpecifiedRate);
+}
+
+} // namespace zel::platform::av

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "zel/platform/av/MediaPlayer.hpp"
+
+#include <memory>
+
+namespace zel::platform::av {
+
+class GstPipeline;
+struct GstStreamInfo;
+
+/// The media player on GStreamer: one pipeline per current item.
+class GstMediaPlayer final : public MediaPlayer {
+public:
+    static std::shared_ptr<GstMediaPlayer> create(bool sinksSync);
+    ~GstMediaPlayer() override;
+
+    double currentTime() const override;
+    std::optional<VideoFrame> currentVideoFrame() const override;
+
+protected:
+    void itemDidChange(const std::shared_ptr<PlayerItem>& previous) override;
+    void rateDidChange() override;
+    void startSeek(double seconds, double toleranceBefore, double toleranceAfter) override;
+    void volumeDidChange() override;
+
+private:
+    explicit GstMediaPlayer(bool sinksSync);
+    void onPrerolled();
+    void onStateChanged(bool playing);
+    void onEndOfStream();
+    void onFailed(MediaError error);
+    void onBuffering(int percent);
+    void onStreamCollection(const std::vector<GstStreamInfo>& streams);
+    void onStreamsSelected(const std::vector<std::string>& ids);
+    void refresh();
+    void updateTimeControl();
+    void tearDown(bool afterFailure);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace zel::platform::av

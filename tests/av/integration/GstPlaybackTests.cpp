@@ -1,0 +1,256 @@
+#include "HlsTestMedia.hpp"
+
+#include "support/LoopbackServer.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/Timer.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/av/MediaPlayer.hpp"
+#include "zel/platform/av/UrlAsset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+// The one leak GStreamer's stack shows under LSan: a 16 KiB block that a GLib library
+// constructor allocates at load time (reached through _dl_init). The system libraries have no
+// frame pointers, so that frame is only seen with the slow unwinder.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+namespace zel::test {
+namespace {
+
+using namespace platform::av;
+using namespace std::chrono_literals;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GstPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        media = HlsTestMedia::folder();
+        loop = platform::GLibRunLoop::create();
+        platform::RunLoop::setMain(loop);
+        server = std::make_unique<LoopbackServer>();
+        server->setFallback([this](const RecordedRequest& request) {
+            const auto path = media / request.path.substr(1);
+            if (request.path.find("..") != std::string::npos ||
+                !std::filesystem::is_regular_file(path))
+                return ScriptedReply::withStatus(404, "missing");
+            const bool playlist = path.extension() == ".m3u8";
+            return ScriptedReply::withStatus(
+                200, readFile(path),
+                {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
+        });
+        backend = GstMediaBackend::create();
+        player = backend->makePlayer();
+    }
+
+    void TearDown() override {
+        player.reset();
+        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
+        server.reset();
+        platform::NotificationCenter::defaultCenter().reset();
+        platform::RunLoop::setMain(nullptr);
+    }
+
+    /// Runs the real loop until `done` holds or `seconds` pass.
+    bool waitUntil(const std::function<bool()>& done, double seconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        // Keeps the loop waking up even when nothing else is scheduled.
+        auto tick = loop->scheduleTimer(0.02, true, [](platform::Timer&) {});
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            loop->iterate(true);
+        tick->invalidate();
+        return done();
+    }
+
+    std::shared_ptr<PlayerItem> load(const std::string& path) {
+        auto item = PlayerItem::create(backend->makeUrlAsset(server->url(path)));
+        player->replaceCurrentItem(item);
+        return item;
+    }
+
+    std::shared_ptr<PlayerItem> loadReady(const std::string& path) {
+        auto item = load(path);
+        EXPECT_TRUE(waitUntil([&] { return item->status() != PlayerItemStatus::unknown; }, 10));
+        EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay)
+            << (item->error() ? item->error()->technicalDetail : "");
+        return item;
+    }
+
+    bool seekAndWait(double target) {
+        std::optional<bool> finished;
+        player->seek(target, [&](bool f) { finished = f; });
+        return waitUntil([&] { return finished.has_value(); }, 10) && *finished;
+    }
+
+    std::filesystem::path media;
+    std::shared_ptr<platform::GLibRunLoop> loop;
+    std::unique_ptr<LoopbackServer> server;
+    std::shared_ptr<GstMediaBackend> backend;
+    std::shared_ptr<MediaPlayer> player;
+};
+
+TEST_F(GstPlaybackTest, vodLoadsPlaysAndReportsTime) {
+    auto item = loadReady("/vod/index.m3u8");
+    EXPECT_EQ(player->status(), PlayerStatus::readyToPlay);
+    EXPECT_NEAR(item->duration(), 20.0, 0.1);
+    ASSERT_FALSE(item->seekableTimeRanges().empty());
+    EXPECT_NEAR(item->seekableTimeRanges().back().end(), 20.0, 0.1);
+
+    std::vector<double> ticks;
+    auto token = player->addPeriodicTimeObserver(0.1, [&](double t) { ticks.push_back(t); });
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 1.0; }, 8));
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_GE(ticks.size(), 5u);
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    auto frame = player->currentVideoFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 180);
+    ASSERT_TRUE(waitUntil([&] { return item->accessLog().has_value(); }, 3));
+    EXPECT_GT(item->accessLog()->front().observedBitrate, 0.0);
+    player->removeTimeObserver(token);
+
+    player->pause();
+    ASSERT_TRUE(
+        waitUntil([&] { return player->timeControlStatus() == TimeControlStatus::paused; }, 2));
+    const double pausedAt = player->currentTime();
+    waitUntil([] { return false; }, 0.5);
+    EXPECT_NEAR(player->currentTime(), pausedAt, 0.05);
+}
+
+TEST_F(GstPlaybackTest, seeksLandWithinASegmentAndClampAtTheEnd) {
+    loadReady("/vod/index.m3u8");
+    for (double target : {12.0, 3.3, 16.5}) {
+        ASSERT_TRUE(seekAndWait(target)) << target;
+        EXPECT_NEAR(player->currentTime(), target, 2.0) << target;
+    }
+    // Past the end: lands just before it instead of wedging the demuxer.
+    ASSERT_TRUE(seekAndWait(25.0));
+    EXPECT_NEAR(player->currentTime(), 19.9, 2.0);
+    ASSERT_TRUE(seekAndWait(4.0)) << "seeking still works after a seek past the end";
+}
+
+TEST_F(GstPlaybackTest, endOfItemIsNotifiedAndPauses) {
+    auto item = loadReady("/vod/index.m3u8");
+    bool ended = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        PlayerItem::kDidPlayToEndTimeNotification, item.get(),
+        [&](const platform::Notification&) { ended = true; });
+    ASSERT_TRUE(seekAndWait(18.5));
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 8));
+    EXPECT_EQ(player->rate(), 0.0);
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
+    EXPECT_NEAR(player->currentTime(), 20.0, 0.2);
+}
+
+TEST_F(GstPlaybackTest, volumeAndMuteKeepPlaying) {
+    loadReady("/vod/index.m3u8");
+    player->play();
+    player->setVolume(0.25f);
+    player->setMuted(true);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 0.5; }, 8));
+    EXPECT_EQ(player->volume(), 0.25f);
+    EXPECT_TRUE(player->isMuted());
+    player->setMuted(false);
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
+}
+
+TEST_F(GstPlaybackTest, alternateAudioRenditionsAreOfferedAndSwitched) {
+    auto item = loadReady("/alt/master.m3u8");
+    auto group = item->asset()->mediaSelectionGroup(MediaCharacteristic::audible);
+    ASSERT_TRUE(group.has_value());
+    ASSERT_EQ(group->options.size(), 2u);
+    EXPECT_EQ(group->options[0].languageCode, "en");
+    EXPECT_EQ(group->options[0].displayName, "English");
+    EXPECT_EQ(group->options[1].languageCode, "de");
+    EXPECT_EQ(item->selectedMediaOption(*group), group->options[0]);
+
+    player->play();
+    item->selectMediaOption(group->options[1], *group);
+    ASSERT_TRUE(
+        waitUntil([&] { return item->selectedMediaOption(*group) == group->options[1]; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 1.0; }, 8)) << "video kept playing";
+}
+
+TEST_F(GstPlaybackTest, liveWindowSlides) {
+    const auto start = std::chrono::steady_clock::now();
+    server->handle("GET", "/live/index.m3u8", [start](const RecordedRequest&) {
+        const int first = static_cast<int>(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2.0);
+        return ScriptedReply::withStatus(200, HlsTestMedia::livePlaylist(first, 4),
+                                         {{"Content-Type", "application/vnd.apple.mpegurl"}});
+    });
+    auto item = loadReady("/live/index.m3u8");
+    EXPECT_TRUE(std::isnan(item->duration()));
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return !item->seekableTimeRanges().empty(); }, 5));
+    const auto first = item->seekableTimeRanges().back();
+    ASSERT_TRUE(
+        waitUntil([&] { return item->seekableTimeRanges().back().start > first.start + 1.0; }, 8))
+        << "window stayed at " << first.start;
+    ASSERT_TRUE(seekAndWait(INFINITY)) << "go to the live edge";
+    EXPECT_GT(player->currentTime(), first.end() - 0.5);
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(LoopbackServer&)> serve;
+    std::int64_t code;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class GstErrorTest : public GstPlaybackTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(GstErrorTest, isReportedAsAnItemFailure) {
+    GetParam().serve(*server);
+    auto item = load("/broken/index.m3u8");
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return item->status() == PlayerItemStatus::failed; }, 15));
+    ASSERT_TRUE(item->error().has_value());
+    EXPECT_EQ(item->error()->code, GetParam().code) << item->error()->technicalDetail;
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GstErrorTest,
+    ::testing::Values(
+        ErrorCase{"missingPlaylist", [](LoopbackServer&) {}, MediaErrorCode::failedToLoadMediaData},
+        ErrorCase{"malformedPlaylist",
+                  [](LoopbackServer& s) {
+                      s.reply("GET", "/broken/index.m3u8", 200,
+                              "#EXTM3U\nthis is no playlist at all\n",
+                              {{"Content-Type", "application/vnd.apple.mpegurl"}});
+                  },
+                  // Not recognised as HLS at all. Text the HLS type finder accepts but whose
+                  // tags are broken ("#EXT-X-TARGETDURATION:oops") crashes adaptivedemux2 in
+                  // GStreamer 1.22 on its download thread, which no caller can guard against.
+                  MediaErrorCode::fileFormatNotRecognized},
+        ErrorCase{"connectionClosed",
+                  [](LoopbackServer& s) { s.resetConnection("GET", "/broken/index.m3u8"); },
+                  MediaErrorCode::failedToLoadMediaData}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zel::test

@@ -1,0 +1,81 @@
+#include "HlsTestMedia.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zel::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bump when the commands change, so that a stale cache is not used.
+constexpr const char* kVersion = "v1";
+
+const char* kSources =
+    "-f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000";
+const char* kEncoding =
+    "-c:v libx264 -preset ultrafast -g 50 -keyint_min 50 -sc_threshold 0 -b:v 300k "
+    "-c:a aac -b:a 64k -ac 2";
+
+void run(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("test media: command failed: " + command);
+}
+
+void generate(const fs::path& dir) {
+    fs::create_directories(dir / "vod");
+    fs::create_directories(dir / "alt");
+    const std::string d = dir.string();
+    run("ffmpeg -nostdin -y " + std::string(kSources) + " -t 20 " + kEncoding +
+        " -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename " + d +
+        "/vod/seg%03d.ts " + d + "/vod/index.m3u8");
+    run("ffmpeg -nostdin -y " + std::string(kSources) +
+        " -f lavfi -i sine=frequency=880:sample_rate=48000 -t 20 " + "-map 0:v -map 1:a -map 2:a " +
+        kEncoding +
+        " -f hls -hls_time 2 -hls_playlist_type vod -master_pl_name master.m3u8 -var_stream_map "
+        "\"v:0,agroup:aud,name:video a:0,agroup:aud,language:en,name:audio_en,default:yes "
+        "a:1,agroup:aud,language:de,name:audio_de\" -hls_segment_filename '" +
+        d + "/alt/%v/seg%03d.ts' " + d + "/alt/%v/index.m3u8");
+}
+
+} // namespace
+
+const fs::path& HlsTestMedia::folder() {
+    static const fs::path folder = [] {
+        const fs::path cache =
+            fs::temp_directory_path() / (std::string("zel-av-media-") + kVersion);
+        if (fs::exists(cache / "ready"))
+            return cache;
+        // Several test processes may start at once: each builds its own copy and the first
+        // rename wins.
+        const fs::path own = fs::temp_directory_path() / (std::string("zel-av-media-") + kVersion +
+                                                          "-" + std::to_string(getpid()));
+        fs::remove_all(own);
+        generate(own);
+        std::ofstream(own / "ready") << "ok\n";
+        std::error_code error;
+        fs::rename(own, cache, error);
+        if (error)
+            fs::remove_all(own);
+        return cache;
+    }();
+    return folder;
+}
+
+std::string HlsTestMedia::livePlaylist(int first, int windowSegments) {
+    std::ostringstream text;
+    text << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:" << first
+         << "\n";
+    for (int i = first; i < first + windowSegments && i < 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seg%03d.ts", i);
+        text << "#EXTINF:2.000000,\n/vod/" << name << "\n";
+    }
+    return text.str();
+}
+
+} // namespace zel::test
