@@ -1,0 +1,31 @@
+#include "zel/config/ZelChromeCastConfig.hpp"
+
+#include "zel/core/config/JsonRead.hpp"
+#include "zel/core/config/JsonValueConversion.hpp"
+#include "zel/core/config/SettingsReaders.hpp"
+
+namespace zel {
+
+std::shared_ptr<ZelChromeCastConfig>
+ZelChromeCastConfig::create(const std::optional<JsonObject>& dict) {
+    if (!dict) {
+        return readChromeCastConfig(nullptr);
+    }
+    auto json = toJson(*dict);
+    return readChromeCastConfig(&json);
+}
+
+void ZelChromeCastConfig::adaptTo(bool accessGranted) {
+    isEnabled = accessGranted;
+}
+
+std::shared_ptr<ZelChromeCastConfig> readChromeCastConfig(const nlohmann::json* dict) {
+    using namespace jsonread;
+    auto cast = std::make_shared<ZelChromeCastConfig>();
+    cast->isEnabled = boolAt(dict, "enabled").value_or(cast->isEnabled);
+    cast->forceMediaUrl = boolAt(dict, "forceMediaUrl").value_or(cast->forceMediaUrl);
+    cast->credentialsPath = stringAt(dict, "credentialsUrl");
+    return cast;
+}
+
+} // namespace zel

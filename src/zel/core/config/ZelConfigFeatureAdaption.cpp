@@ -1,0 +1,18 @@
+#include "zel/config/ZelConfigFeatureAdaption.hpp"
+
+namespace zel {
+
+void ZelConfigFeatureAdaption::adaptConfig(
+    ZelFeatureConfig& features, const std::vector<std::shared_ptr<ZelFeature>>& featureItems,
+    ZelFeatureConfig::AccessDeniedHandler onAccessDenied) {
+    features.onAccessDenied = std::move(onAccessDenied);
+    for (const auto& item : featureItems) {
+        if (!item) {
+            continue;
+        }
+        auto entry = features.access(item->type());
+        item->adaptTo(entry ? entry->accessGranted : true);
+    }
+}
+
+} // namespace zel
