@@ -70,7 +70,8 @@ TEST(ZelOSLog, ElevenFixedCategories) {
 }
 
 TEST(ZelOSLog, SubsystemIsTheHostIdentifierWhenSet) {
+    EXPECT_EQ(ZelOSLog::subsystem(), "ZelPlayer");
     platform::MainBundle::setIdentifier("com.example.host");
-    EXPECT_EQ(ZelOSLog::ZelMediaSessionLog().subsystem, "com.example.host");
+    EXPECT_EQ(ZelOSLog::subsystem(), "com.example.host");
     platform::MainBundle::setIdentifier(std::nullopt);
 }

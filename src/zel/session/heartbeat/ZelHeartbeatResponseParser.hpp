@@ -1,0 +1,28 @@
+#pragma once
+
+#include "zel/ZelDataRequestError.hpp"
+#include "zel/ZelErrorType.hpp"
+#include "zel/ZelParser.hpp"
+
+namespace zel {
+
+/// Parser and error composer of every heartbeat request: the reply bytes pass unchanged; a
+/// failed reply becomes an error of `errorType` with the backend's "message" and "code".
+class ZelHeartbeatResponseParser : public ZelParser<std::vector<std::uint8_t>>,
+                                   public ZelDataRequestErrorComposer {
+public:
+    explicit ZelHeartbeatResponseParser(ZelErrorType errorType) : errorType_(errorType) {}
+
+    std::vector<std::uint8_t> parse(const std::vector<std::uint8_t>& data) override { return data; }
+
+    std::exception_ptr composeError(const std::optional<ZelHttpResponse>& response,
+                                    const std::optional<std::vector<std::uint8_t>>& data,
+                                    const std::optional<std::string>& error) override;
+
+    ZelErrorType errorType() const { return errorType_; }
+
+private:
+    ZelErrorType errorType_;
+};
+
+} // namespace zel
