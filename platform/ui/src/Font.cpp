@@ -142,6 +142,11 @@ std::shared_ptr<const FontFace> FontRegistry::face(const std::string& name) {
     return nullptr;
 }
 
+bool FontRegistry::hasRegistered(const std::string& name) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->faces.count(name) > 0;
+}
+
 void FontRegistry::setFontDirectories(std::vector<std::string> directories) {
     std::lock_guard lock(state_->mutex);
     state_->directories = std::move(directories);

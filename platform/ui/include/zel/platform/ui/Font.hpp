@@ -51,6 +51,8 @@ public:
     /// Registers the file under its own PostScript name, which it returns (empty on failure).
     std::string registerFontFile(const std::string& path);
     std::shared_ptr<const FontFace> face(const std::string& name);
+    /// Whether a font of this name has been registered (no directory is searched).
+    bool hasRegistered(const std::string& name) const;
     /// Where `<name>.ttf` is looked for: the resources' fonts folder, then Debian's Roboto.
     void setFontDirectories(std::vector<std::string> directories);
 

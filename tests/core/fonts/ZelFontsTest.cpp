@@ -1,0 +1,30 @@
+#include "zel/ZelFonts.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+TEST(ZelFonts, FirstRequestRegistersLaterOnesFindTheFont) {
+    auto& registry = platform::ui::FontRegistry::shared();
+    EXPECT_FALSE(registry.hasRegistered("RobotoCondensed-Bold"));
+    auto bold = getRoboto("RobotoCondensed-Bold", 17);
+    EXPECT_EQ(bold.name(), "RobotoCondensed-Bold");
+    EXPECT_DOUBLE_EQ(bold.pointSize(), 17);
+    EXPECT_TRUE(registry.hasRegistered("RobotoCondensed-Bold"));
+    EXPECT_EQ(getRoboto("RobotoCondensed-Bold", 12).name(), "RobotoCondensed-Bold");
+
+    testing::internal::CaptureStdout();
+    registerFont(*ZelBundle::shared(), "RobotoCondensed-Bold", ".ttf");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error registering font: maybe it was already registered.\n");
+    EXPECT_EQ(getRoboto("RobotoCondensed-Regular", 10).name(), "RobotoCondensed-Regular");
+    EXPECT_EQ(getRoboto("RobotoCondensed-BoldItalic", 10).name(), "RobotoCondensed-BoldItalic");
+}
+
+TEST(ZelFonts, BundleWithoutTheFontFilesGivesSystemFonts) {
+    ZelBundle::setResourcePath(ZEL_TEST_DATA_DIR "/bundle");
+    auto font = getRoboto("RobotoCondensed-Bold", 21);
+    EXPECT_EQ(font, platform::ui::Font::systemFont(21));
+    EXPECT_FALSE(platform::ui::FontRegistry::shared().hasRegistered("RobotoCondensed-Bold"));
+    ZelBundle::setResourcePath(ZEL_RESOURCES_DIR);
+}
