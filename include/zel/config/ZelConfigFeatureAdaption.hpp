@@ -7,6 +7,8 @@
 
 namespace zel {
 
+class ZelPlayerConfig;
+
 /// Adapts a configuration's feature settings to the viewer's grants before the configuration
 /// is used.
 class ZelConfigFeatureAdaption {
@@ -17,6 +19,10 @@ public:
     /// `featureItems()` (DVR, advertisement, quality, cast).
     static void adaptConfig(ZelFeatureConfig& features,
                             const std::vector<std::shared_ptr<ZelFeature>>& featureItems,
+                            ZelFeatureConfig::AccessDeniedHandler onAccessDenied);
+
+    /// The same on the configuration's own feature access and feature items, in place.
+    static void adaptConfig(ZelPlayerConfig& config,
                             ZelFeatureConfig::AccessDeniedHandler onAccessDenied);
 };
 

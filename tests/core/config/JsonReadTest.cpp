@@ -83,6 +83,27 @@ TEST(JsonReadTest, UnsignedIntegersAreNonNegativeIntegers) {
                            });
 }
 
+TEST(JsonReadTest, NumbersAreAnyJsonNumberOrBoolean) {
+    expectRule<double>(asNumber, {
+                                     {"5", 5.0},
+                                     {"2.5", 2.5},
+                                     {"-0.25", -0.25},
+                                     {"1e3", 1000.0},
+                                     {"18446744073709551615", 18446744073709551615.0},
+                                     {"true", 1.0},
+                                     {"false", 0.0},
+                                     {"\"5\"", std::nullopt},
+                                     {"null", std::nullopt},
+                                     {"[5]", std::nullopt},
+                                     {"{}", std::nullopt},
+                                 });
+    auto object = Json::parse(R"({"n":7.5,"s":"7.5","z":null})");
+    EXPECT_EQ(numberAt(&object, "n"), 7.5);
+    EXPECT_EQ(numberAt(&object, "s"), std::nullopt);
+    EXPECT_EQ(numberAt(&object, "z"), std::nullopt);
+    EXPECT_EQ(numberAt(nullptr, "n"), std::nullopt);
+}
+
 TEST(JsonReadTest, StringsAreJsonStringsOnly) {
     expectRule<std::string>(asString, {
                                           {"\"x\"", "x"},

@@ -23,8 +23,9 @@ TEST(ZelFonts, FirstRequestRegistersLaterOnesFindTheFont) {
 
 TEST(ZelFonts, BundleWithoutTheFontFilesGivesSystemFonts) {
     ZelBundle::setResourcePath(ZEL_TEST_DATA_DIR "/bundle");
-    auto font = getRoboto("RobotoCondensed-Bold", 21);
+    // A face the other test never registers, so the test holds in one process too.
+    auto font = getRoboto("RobotoCondensed-Medium", 21);
     EXPECT_EQ(font, platform::ui::Font::systemFont(21));
-    EXPECT_FALSE(platform::ui::FontRegistry::shared().hasRegistered("RobotoCondensed-Bold"));
+    EXPECT_FALSE(platform::ui::FontRegistry::shared().hasRegistered("RobotoCondensed-Medium"));
     ZelBundle::setResourcePath(ZEL_RESOURCES_DIR);
 }

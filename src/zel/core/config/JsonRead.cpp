@@ -66,6 +66,16 @@ std::optional<std::int64_t> asInteger(const Json& value) {
     return std::nullopt;
 }
 
+std::optional<double> asNumber(const Json& value) {
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1.0 : 0.0;
+    }
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> asUnsignedInteger(const Json& value) {
     if (value.is_number_unsigned()) {
         return value.get<std::uint64_t>();
@@ -158,6 +168,11 @@ std::optional<std::int64_t> integerAt(const Json* object, std::string_view key) 
 std::optional<std::uint64_t> unsignedIntegerAt(const Json* object, std::string_view key) {
     const Json* value = member(object, key);
     return value ? asUnsignedInteger(*value) : std::nullopt;
+}
+
+std::optional<double> numberAt(const Json* object, std::string_view key) {
+    const Json* value = member(object, key);
+    return value ? asNumber(*value) : std::nullopt;
 }
 
 const Json* objectAt(const Json* object, std::string_view key) {

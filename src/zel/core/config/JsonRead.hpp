@@ -27,6 +27,10 @@ std::optional<bool> asBool(const Json& value);
 /// `true` and `false` count as 1 and 0.
 std::optional<std::int64_t> asInteger(const Json& value);
 
+/// Any number, fractions included, as a double (integers beyond 2^53 round); `true` and `false`
+/// count as 1 and 0, as they do for integers. A string is not a number.
+std::optional<double> asNumber(const Json& value);
+
 /// An integer by the rule above that is not negative (up to the unsigned 64-bit maximum).
 std::optional<std::uint64_t> asUnsignedInteger(const Json& value);
 
@@ -52,6 +56,7 @@ std::optional<std::string> stringAt(const Json* object, std::string_view key);
 std::optional<bool> boolAt(const Json* object, std::string_view key);
 std::optional<std::int64_t> integerAt(const Json* object, std::string_view key);
 std::optional<std::uint64_t> unsignedIntegerAt(const Json* object, std::string_view key);
+std::optional<double> numberAt(const Json* object, std::string_view key);
 const Json* objectAt(const Json* object, std::string_view key);
 const Json* objectArrayAt(const Json* object, std::string_view key);
 std::optional<std::vector<std::string>> stringArrayAt(const Json* object, std::string_view key);

@@ -1,5 +1,7 @@
 #include "zel/config/ZelConfigFeatureAdaption.hpp"
 
+#include "zel/config/ZelPlayerConfig.hpp"
+
 namespace zel {
 
 void ZelConfigFeatureAdaption::adaptConfig(
@@ -13,6 +15,13 @@ void ZelConfigFeatureAdaption::adaptConfig(
         auto entry = features.access(item->type());
         item->adaptTo(entry ? entry->accessGranted : true);
     }
+}
+
+void ZelConfigFeatureAdaption::adaptConfig(ZelPlayerConfig& config,
+                                           ZelFeatureConfig::AccessDeniedHandler onAccessDenied) {
+    auto features = config.features();
+    adaptConfig(features, config.featureItems(), std::move(onAccessDenied));
+    config.setFeatures(std::move(features));
 }
 
 } // namespace zel

@@ -1,0 +1,21 @@
+#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+
+#include "zel/providers/ZelStreamUrlProviderBase.hpp"
+
+namespace zel {
+
+ZelStreamUrlProviderFactory::ZelStreamUrlProviderFactory() {
+    add<ZelStreamUrlProviderBase>();
+}
+
+std::shared_ptr<ZelStreamUrlProvider>
+ZelStreamUrlProviderFactory::createStreamUrlProvider(std::string_view type) const {
+    if (auto it = map.find(type); it != map.end() && it->second) {
+        if (auto provider = it->second()) {
+            return provider;
+        }
+    }
+    return std::make_shared<ZelStreamUrlProviderBase>();
+}
+
+} // namespace zel
