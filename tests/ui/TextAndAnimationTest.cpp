@@ -88,3 +88,44 @@ TEST(TextAndAnimationTest, AnimationsFollowTheLoopClockAndReportInterruption) {
     sim.runUntilIdle();
     EXPECT_EQ(second, (std::vector<bool>{true, true}));
 }
+
+TEST(TextAndAnimationTest, LayerAnimationGroupsMovePositionAndBoundsTogether) {
+    SimPlatform sim;
+    auto view = View::create({0, 0, 100, 50});
+    std::vector<bool> completions;
+    LayerAnimationGroup group;
+    group.duration = 0.5;
+    group.positionFrom = Point{50, 25};
+    group.positionTo = Point{250, 125};
+    group.boundsFrom = Rect{0, 0, 100, 50};
+    group.boundsTo = Rect{0, 0, 300, 150};
+    group.completion = [&](bool finished) { completions.push_back(finished); };
+    view->layer().addAnimation(group, "move");
+
+    sim.advance(0.125);
+    // Linear, and a quarter of the way; the loop clock counts from 1970, hence the tolerance.
+    Point position = view->layer().presentationPosition();
+    EXPECT_NEAR(position.x, 100, 1e-4);
+    EXPECT_NEAR(position.y, 50, 1e-4);
+    Rect frame = view->presentation().frame;
+    EXPECT_NEAR(frame.minX(), 25, 1e-4);
+    EXPECT_NEAR(frame.minY(), 12.5, 1e-4);
+    EXPECT_NEAR(frame.width(), 150, 1e-4);
+    EXPECT_NEAR(frame.height(), 75, 1e-4);
+    EXPECT_EQ(view->frame(), Rect(0, 0, 100, 50)) << "the model stays";
+    EXPECT_TRUE(view->hasRunningAnimations());
+    sim.advance(0.375);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_FALSE(view->layer().hasAnimation("move"));
+    EXPECT_EQ(view->presentation().frame, Rect(0, 0, 100, 50));
+
+    view->layer().addAnimation(group, "move");
+    sim.advance(0.25);
+    view->layer().addAnimation(group, "move");
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, (std::vector<bool>{true, false})) << "replaced under the same key";
+    view->layer().addAnimation(group, "other");
+    view->layer().removeAllAnimations();
+    sim.advance(1);
+    EXPECT_EQ(completions, (std::vector<bool>{true, false, false, false}));
+}

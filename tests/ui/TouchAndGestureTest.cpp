@@ -114,3 +114,82 @@ TEST(TouchAndGestureTest, ButtonsGetTheirTapsInsideATapArea) {
     EXPECT_EQ(streamed, touchUpInside);
     sub->dispose();
 }
+
+TEST(TouchAndGestureTest, PanBeginsAfterItsDistanceAndTakesTheTouchFromTheControlBelow) {
+    SimPlatform sim;
+    auto root = View::create({0, 0, 300, 300});
+    auto control = Control::create({0, 0, 300, 300});
+    root->addSubview(control);
+    std::vector<unsigned> controlEvents;
+    control->addAction([&](Control&, unsigned e) { controlEvents.push_back(e); },
+                       touchDown | touchCancel | touchUpInside);
+    auto pan = PanGestureRecognizer::create();
+    std::vector<GestureState> states;
+    Point translation;
+    pan->addAction([&](GestureRecognizer& r) {
+        states.push_back(r.state());
+        translation = pan->translation(root.get());
+    });
+    control->addGestureRecognizer(pan);
+    TouchSimulator touches(root);
+
+    auto t = touches.touchDown({50, 50});
+    touches.moveTo(t, {55, 50});
+    EXPECT_TRUE(states.empty()) << "5 points is below the minimum distance";
+    touches.moveTo(t, {70, 50});
+    touches.moveTo(t, {150, 80});
+    touches.release(t);
+    EXPECT_EQ(states, (std::vector<GestureState>{GestureState::began, GestureState::changed,
+                                                 GestureState::ended}));
+    EXPECT_EQ(translation, (Point{100, 30}));
+    EXPECT_EQ(controlEvents, (std::vector<unsigned>{touchDown, touchCancel}));
+
+    states.clear();
+    controlEvents.clear();
+    touches.tap({20, 20});
+    EXPECT_TRUE(states.empty()) << "a tap is no pan";
+    EXPECT_EQ(controlEvents, (std::vector<unsigned>{touchDown, touchUpInside}));
+}
+
+TEST(TouchAndGestureTest, LongPressBeginsAfterItsDurationOnTheVirtualClock) {
+    SimPlatform sim;
+    auto root = View::create({0, 0, 300, 300});
+    auto press = LongPressGestureRecognizer::create();
+    std::vector<GestureState> states;
+    press->addAction([&](GestureRecognizer& r) { states.push_back(r.state()); });
+    root->addGestureRecognizer(press);
+    TouchSimulator touches(root);
+
+    auto t = touches.touchDown({100, 100});
+    sim.advance(0.49);
+    EXPECT_TRUE(states.empty());
+    sim.advance(0.02);
+    EXPECT_EQ(states, std::vector<GestureState>{GestureState::began});
+    touches.moveTo(t, {130, 100});
+    touches.release(t);
+    EXPECT_EQ(states, (std::vector<GestureState>{GestureState::began, GestureState::changed,
+                                                 GestureState::ended}));
+    EXPECT_EQ(press->location(root.get()), (Point{130, 100}));
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<Touch>&)> interrupt;
+    } cases[] = {
+        {"released early", [&](const auto& touch) { touches.release(touch); }},
+        {"moved too far",
+         [&](const auto& touch) {
+             touches.moveTo(touch, {100, 120});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        states.clear();
+        t = touches.touchDown({100, 100});
+        sim.advance(0.3);
+        c.interrupt(t);
+        sim.advance(1);
+        touches.release(t);
+        EXPECT_TRUE(states.empty());
+        EXPECT_EQ(press->state(), GestureState::failed);
+    }
+}

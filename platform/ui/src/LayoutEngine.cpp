@@ -122,6 +122,8 @@ void LayoutEngine::solve() {
     auto include = [&](LayoutItem* item) {
         while (item && itemSet.insert(item).second) {
             items.push_back(item);
+            if (item == &root_)
+                break;
             item = item->layoutParent();
         }
     };
@@ -144,6 +146,16 @@ void LayoutEngine::solve() {
             const auto& iv = item->variables();
             if (auto* view = dynamic_cast<View*>(item)) {
                 View* parent = view->superview_;
+                if (fitting_ && view == &root_) {
+                    // As small as what is inside allows.
+                    want(desired, *item, fixedX, {iv.minX, R::equal, 0.0}, {0});
+                    want(desired, *item, fixedY, {iv.minY, R::equal, 0.0}, {0});
+                    want(desired, *item, fixedWidth,
+                         {iv.width, R::equal, 0.0, LayoutPriority::fittingSizeLevel}, {0});
+                    want(desired, *item, fixedHeight,
+                         {iv.height, R::equal, 0.0, LayoutPriority::fittingSizeLevel}, {0});
+                    continue;
+                }
                 if (view == &root_ || view->translatesMask_) {
                     Rect b = view->bounds();
                     Point c = view->center();
@@ -257,7 +269,40 @@ void LayoutEngine::solve() {
         if (!remeasure)
             break;
     }
+    if (fitting_)
+        return;
     apply(items);
+    // Safe areas inherited from above follow the frames just written; when one moved, the
+    // next pass solves again with it.
+    for (auto* item : items) {
+        auto* guide = dynamic_cast<LayoutGuide*>(item);
+        if (!guide || guide->kind() != LayoutGuide::Kind::safeArea || !guide->owningView())
+            continue;
+        EdgeInsets in = guide->owningView()->safeAreaInsets();
+        auto found = generated_.find({item, fixedX});
+        std::vector<double> used =
+            found == generated_.end() ? std::vector<double>{} : found->second.signature;
+        auto width = generated_.find({item, fixedWidth});
+        auto height = generated_.find({item, fixedHeight});
+        auto top = generated_.find({item, fixedY});
+        bool same = !used.empty() && used[0] == in.left && width != generated_.end() &&
+                    width->second.signature[0] == in.left + in.right && top != generated_.end() &&
+                    top->second.signature[0] == in.top && height != generated_.end() &&
+                    height->second.signature[0] == in.top + in.bottom;
+        if (!same)
+            dirty_ = true;
+    }
+}
+
+Size LayoutEngine::fittingSize(View& root) {
+    const auto& vars = root.variables();
+    for (auto v : {vars.width, vars.height})
+        v.setValue(0); // what is left when nothing constrains the root
+    LayoutEngine engine(root);
+    engine.fitting_ = true;
+    engine.solve();
+    const auto& v = root.variables();
+    return {std::max(0.0, snap(v.width.value())), std::max(0.0, snap(v.height.value()))};
 }
 
 void LayoutEngine::apply(const std::vector<LayoutItem*>& items) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zel/platform/ui/Geometry.hpp"
 #include "zel/platform/ui/LayoutConstraint.hpp"
 #include "zel/platform/ui/LinearSolver.hpp"
 
@@ -17,6 +18,10 @@ class LayoutItem;
 class LayoutEngine {
 public:
     explicit LayoutEngine(View& root) : root_(root) {}
+
+    /// The smallest size the constraints inside `root` allow it, its own frame set aside.
+    /// Solves in a separate solver and writes no frame.
+    static Size fittingSize(View& root);
 
     void markDirty() { dirty_ = true; }
     bool isDirty() const { return dirty_; }
@@ -51,6 +56,7 @@ private:
     std::map<const LayoutConstraint*, User> user_;
     std::map<const LayoutItem*, double> widthHints_;
     bool dirty_ = true;
+    bool fitting_ = false;
 };
 
 } // namespace zel::platform::ui

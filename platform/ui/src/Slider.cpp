@@ -65,7 +65,14 @@ bool Slider::beginTracking(const Touch& touch) {
     Point p = touch.location(this);
     // The thumb takes touches a little outside its image, as on the platform.
     Rect grab = thumb.inset({-10, -10, -10, -10});
+    valueAtTouchDown_ = value_;
     return grab.contains(p);
+}
+
+void Slider::endTracking(const Touch*) {
+    // A slider that is not continuous reports once, when the finger lifts.
+    if (!isContinuous && value_ != valueAtTouchDown_)
+        sendActions(valueChanged);
 }
 
 bool Slider::continueTracking(const Touch& touch) {

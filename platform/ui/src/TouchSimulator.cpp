@@ -2,15 +2,17 @@
 
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/GestureRecognizer.hpp"
 #include "zel/platform/ui/TapGestureRecognizer.hpp"
+#include "zel/platform/ui/Window.hpp"
 
 #include <cmath>
 
 namespace zel::platform::ui {
 
 Point TouchSimulator::toRoot(const View& view, Point p) const {
-    return view.convertTo(p, root_.get());
+    return root_ ? view.convertTo(p, root_.get()) : view.convertToScreen(p);
 }
 
 std::shared_ptr<Touch> TouchSimulator::touchDown(const View& view, Point point) {
@@ -25,12 +27,21 @@ std::shared_ptr<Touch> TouchSimulator::touchDown(Point rootPoint) {
     tapCount_ = repeat ? tapCount_ + 1 : 1;
 
     auto touch = std::make_shared<Touch>();
-    touch->root = root_;
-    touch->rootLocation = touch->previousRootLocation = rootPoint;
     touch->timestamp = now;
     touch->tapCount = tapCount_;
     Sequence s;
-    s.hit = root_->hitTest(rootPoint);
+    if (root_) {
+        s.root = root_;
+        s.hit = root_->hitTest(rootPoint);
+    } else {
+        std::shared_ptr<Window> window;
+        s.hit = Application::shared().hitTest(rootPoint, &window);
+        s.root = window;
+        if (window)
+            rootPoint = window->convertFromScreen(rootPoint);
+    }
+    touch->root = s.root;
+    touch->rootLocation = touch->previousRootLocation = rootPoint;
     if (!s.hit)
         return touch;
     touch->view = s.hit;
@@ -64,6 +75,8 @@ void TouchSimulator::moveTo(const std::shared_ptr<Touch>& touch, Point rootPoint
     if (found == sequences_.end())
         return;
     auto& s = found->second;
+    if (!root_)
+        rootPoint = s.root->convertFromScreen(rootPoint);
     touch->previousRootLocation = touch->rootLocation;
     touch->rootLocation = rootPoint;
     touch->phase = TouchPhase::moved;
@@ -90,7 +103,7 @@ void TouchSimulator::release(const std::shared_ptr<Touch>& touch) {
     touch->phase = TouchPhase::ended;
     touch->timestamp = RunLoop::main()->now();
     lastTapTime_ = touch->timestamp;
-    lastTapPoint_ = touch->rootLocation;
+    lastTapPoint_ = root_ ? touch->rootLocation : s.root->convertToScreen(touch->rootLocation);
     TouchList list{touch};
     for (const auto& r : s.recognizers)
         r->deliverEnded(list);

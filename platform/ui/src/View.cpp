@@ -4,6 +4,7 @@
 #include "ViewAnimations.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/GestureRecognizer.hpp"
+#include "zel/platform/ui/ViewController.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,12 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setHidden(bool hidden) {
+    if (hidden == hidden_)
+        return;
     hidden_ = hidden;
+    // A stack view rearranges when one of its views hides or shows.
+    if (superview_)
+        superview_->setNeedsLayout();
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
@@ -358,7 +364,11 @@ bool View::layoutPass() {
     bool worked = false;
     if (needsLayout_) {
         needsLayout_ = false;
+        if (controller_)
+            controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller_)
+            controller_->viewDidLayoutSubviews();
         worked = true;
     }
     auto subs = subviews_;
@@ -449,9 +459,27 @@ std::shared_ptr<LayoutGuide> View::layoutMarginsGuide() {
     return marginsGuide_;
 }
 
+EdgeInsets View::safeAreaInsets() const {
+    EdgeInsets own = safeAreaInsets_;
+    if (!superview_)
+        return own;
+    Rect safe = superview_->bounds_.inset(superview_->safeAreaInsets());
+    Rect inner = convertFrom(safe, superview_);
+    EdgeInsets inherited{
+        std::max(0.0, inner.minY() - bounds_.minY()), std::max(0.0, inner.minX() - bounds_.minX()),
+        std::max(0.0, bounds_.maxY() - inner.maxY()), std::max(0.0, bounds_.maxX() - inner.maxX())};
+    auto clampTo = [](double v, double limit) {
+        return std::round(std::min(v, std::max(0.0, limit)) * 1e6) / 1e6;
+    };
+    return {std::max(own.top, clampTo(inherited.top, bounds_.height())),
+            std::max(own.left, clampTo(inherited.left, bounds_.width())),
+            std::max(own.bottom, clampTo(inherited.bottom, bounds_.height())),
+            std::max(own.right, clampTo(inherited.right, bounds_.width()))};
+}
+
 void View::updateGuideFrames() {
     if (safeAreaGuide_)
-        safeAreaGuide_->layoutFrame_ = bounds_.inset(safeAreaInsets_);
+        safeAreaGuide_->layoutFrame_ = bounds_.inset(safeAreaInsets());
     if (marginsGuide_)
         marginsGuide_->layoutFrame_ = bounds_.inset(layoutMargins_);
 }
@@ -461,8 +489,8 @@ void View::setSafeAreaInsets(const EdgeInsets& insets) {
         return;
     safeAreaInsets_ = insets;
     updateGuideFrames();
-    if (safeAreaGuide_)
-        constraintsChanged();
+    // Guides further down the tree may follow these insets.
+    constraintsChanged();
 }
 
 void View::setLayoutMargins(const EdgeInsets& margins) {
@@ -541,6 +569,20 @@ Rect View::convertFrom(const Rect& rect, const View* view) const {
         return r->convertTo(rect, this);
     }
     return view->convertTo(rect, this);
+}
+
+Point View::convertToScreen(Point point) const {
+    const View* v = this;
+    for (; v->superview_; v = v->superview_)
+        point = v->toSuperview(point);
+    return v->toSuperview(point);
+}
+
+Point View::convertFromScreen(Point point) const {
+    const View* r = this;
+    while (r->superview_)
+        r = r->superview_;
+    return convertFrom(r->fromSuperview(point), r);
 }
 
 // ---- touches

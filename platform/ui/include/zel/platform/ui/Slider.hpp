@@ -39,12 +39,14 @@ protected:
     explicit Slider(const Rect& frame) : Control(frame) {}
     bool beginTracking(const Touch& touch) override;
     bool continueTracking(const Touch& touch) override;
+    void endTracking(const Touch* touch) override;
 
 private:
     double valueAt(double x) const;
     Size thumbSize() const;
 
     double value_ = 0;
+    double valueAtTouchDown_ = 0;
     double minimum_ = 0;
     double maximum_ = 1;
     std::map<unsigned, ImagePtr> thumbs_;

@@ -12,9 +12,13 @@ class GestureRecognizer;
 /// Puts fingers on a view tree as the platform's event system would: hit testing from the
 /// root, gesture recognisers of the hit view and its ancestors first, then the view itself.
 /// Points are in the root's coordinates unless a view is given.
+///
+/// Made without a root, it touches the screen: points are screen points, and each touch goes
+/// to the shown windows from the top level down until one's hit test answers a view.
 class TouchSimulator {
 public:
     explicit TouchSimulator(std::shared_ptr<View> root) : root_(std::move(root)) {}
+    TouchSimulator() = default;
 
     std::shared_ptr<Touch> touchDown(Point rootPoint);
     std::shared_ptr<Touch> touchDown(const View& view, Point point);
@@ -31,6 +35,7 @@ public:
 
 private:
     struct Sequence {
+        std::shared_ptr<View> root;
         std::shared_ptr<View> hit;
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         bool viewCancelled = false;

@@ -18,6 +18,7 @@ namespace zel::platform::ui {
 
 class GestureRecognizer;
 class LayoutEngine;
+class ViewController;
 
 enum class ContentMode {
     scaleToFill,
@@ -159,7 +160,10 @@ public:
     const std::vector<std::shared_ptr<LayoutGuide>>& layoutGuides() const { return guides_; }
     std::shared_ptr<LayoutGuide> safeAreaLayoutGuide();
     std::shared_ptr<LayoutGuide> layoutMarginsGuide();
-    EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+    /// The view's own insets, or the part of its superview's insets that overlaps it when
+    /// that is larger, edge by edge: a window's insets reach every view beneath them.
+    EdgeInsets safeAreaInsets() const;
+    /// Sets the view's own insets (a window's, from the screen's shape).
     void setSafeAreaInsets(const EdgeInsets& insets);
     EdgeInsets layoutMargins() const { return layoutMargins_; }
     void setLayoutMargins(const EdgeInsets& margins);
@@ -169,6 +173,9 @@ public:
     Point convertFrom(Point point, const View* view) const;
     Rect convertTo(const Rect& rect, const View* view) const;
     Rect convertFrom(const Rect& rect, const View* view) const;
+    /// Screen points are those the root's frame is given in (a window's frame).
+    Point convertToScreen(Point point) const;
+    Point convertFromScreen(Point point) const;
 
     // Touches.
     /// The deepest visible, interactive view under `point` (in this view's coordinates).
@@ -214,6 +221,7 @@ private:
     friend class LayoutEngine;
     friend class ViewAnimator;
     friend class Layer;
+    friend class ViewController;
 
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
     void detachConstraintsLeaving(View* subtree);
@@ -229,6 +237,8 @@ private:
     void updateGuideFrames();
 
     View* superview_ = nullptr;
+    /// The controller whose root view this is; told around each layout of it.
+    ViewController* controller_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     Point center_;
     Rect bounds_;
