@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zel/config/ZelPlayerConfigConvertible.hpp"
+
 #include "zel/ZelURLConvertible.hpp"
 #include "zel/config/MetaData.hpp"
 #include "zel/config/ZelAnalyticsConfig.hpp"
@@ -39,7 +41,8 @@ class ZelWatermark;
 /// provider input, the feature access) are copies, written back whole. No lock: after creation
 /// it is read and written on the main loop only. Where a setter takes a settings object that
 /// the configuration always has, null keeps the current one.
-class ZelPlayerConfig {
+class ZelPlayerConfig : public ZelPlayerConfigConvertible,
+                        public std::enable_shared_from_this<ZelPlayerConfig> {
     struct Token {};
 
 public:
@@ -178,6 +181,9 @@ public:
     /// For the feature adaption: a new list of the configuration's own DVR, advertisement,
     /// quality and cast settings, in that order.
     std::vector<std::shared_ptr<ZelFeature>> featureItems() const;
+
+    /// This very object, at once, on the subscribing thread.
+    platform::rx::Single<std::shared_ptr<ZelPlayerConfig>> asPlayerConfig() const override;
 
 private:
     std::int64_t id_ = 0;

@@ -4,7 +4,23 @@
 
 namespace zel {
 
+namespace {
+
+JsonValue convert(const nlohmann::json& json, int depth);
+
+} // namespace
+
 JsonValue toJsonValue(const nlohmann::json& json) {
+    return convert(json, 0);
+}
+
+namespace {
+
+JsonValue convert(const nlohmann::json& json, int depth) {
+    // Values nested deeper than any document needs are cut off, so a hostile document cannot
+    // exhaust the stack of this conversion or of the value's destruction.
+    if (depth > maxJsonValueDepth)
+        return nullptr;
     switch (json.type()) {
     case nlohmann::json::value_t::boolean:
         return json.get<bool>();
@@ -25,14 +41,14 @@ JsonValue toJsonValue(const nlohmann::json& json) {
         JsonArray array;
         array.reserve(json.size());
         for (const auto& element : json) {
-            array.push_back(toJsonValue(element));
+            array.push_back(convert(element, depth + 1));
         }
         return array;
     }
     case nlohmann::json::value_t::object: {
         JsonObject object;
         for (const auto& [key, element] : json.items()) {
-            object.emplace(key, toJsonValue(element));
+            object.emplace(key, convert(element, depth + 1));
         }
         return object;
     }
@@ -40,6 +56,8 @@ JsonValue toJsonValue(const nlohmann::json& json) {
         return nullptr;
     }
 }
+
+} // namespace
 
 nlohmann::json toJson(const JsonObject& object) {
     auto json = nlohmann::json::object();
