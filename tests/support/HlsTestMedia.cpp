@@ -1,4 +1,4 @@
-#include "HlsTestMedia.hpp"
+#include "support/HlsTestMedia.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,633 @@
+#include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
+#include "av/SimMediaFixture.hpp"
+#include "zel/config/ZelAdvertisement.hpp"
+#include "zel/config/ZelAnalytics.hpp"
+#include "zel/config/ZelFeatureConfig.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/platform/SerialQueue.hpp"
+#include "zel/platform/av/AssetResourceLoader.hpp"
+#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/session/ZelPlayerPictureTarget.hpp"
+#include "zel/session/ZelSeekSequence.hpp"
+#include "zel/session/ZelTimedMetaDataObserver.hpp"
+#include "zel/session/ZelURLAsset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+using namespace zel;
+using namespace zel::platform::av;
+
+namespace {
+
+const std::string kSource = "https://media.example/show/index.m3u8";
+// What the asset composes from it: the DVR window of the default configuration.
+const std::string kStreamUrl = kSource + "?dw=600";
+
+/// Writes every signal as one line of text.
+class RecordingDelegate : public ZelMediaPlaybackSignalsDelegate {
+public:
+    std::vector<std::string> signals;
+    std::shared_ptr<ZelMediaPlaybackStreamData> initializedWith;
+    std::vector<std::pair<float, float>> positions;
+
+    void itemInitialized(const std::shared_ptr<ZelMediaPlaybackStreamData>& data) override {
+        initializedWith = data;
+        add("item", data->duration());
+    }
+    void positionDidChangeTo(float percent, float seconds) override {
+        positions.emplace_back(percent, seconds);
+        std::ostringstream line;
+        line << "position " << percent << " " << seconds;
+        signals.push_back(line.str());
+    }
+    void livestreamSeekableRangeDidChangeTo(const LivestreamSeekableRange& range) override {
+        std::ostringstream line;
+        line << "range " << range.start << " " << range.duration;
+        signals.push_back(line.str());
+    }
+    void bufferDidChangeTo(float buffer) override { add("buffer", buffer); }
+    void volumeDidChangeTo(float volume) override { add("volume", volume); }
+    void mutedDidChangeTo(bool muted, float volume) override {
+        add(muted ? "muted" : "unmuted", volume);
+    }
+    void loadingDidChangeTo(bool loading) override {
+        signals.push_back(loading ? "loading" : "loaded");
+    }
+    void didReceivePlaySignal() override { signals.push_back("play"); }
+    void didReceivePauseSignal() override { signals.push_back("pause"); }
+    void didReceiveItemReachedEndSignal() override { signals.push_back("end"); }
+    void availableAudioTracks(const std::vector<ZelMediaAudioTrack>& tracks) override {
+        std::string line = "tracks";
+        for (const auto& t : tracks)
+            line += " " + t.identifier + "/" + t.language + "/" + t.displayName +
+                    (t.isSelected ? "*" : "");
+        signals.push_back(line);
+    }
+    void outputChannelDidChangeTo(ZelMediaSessionOutputChannel channel) override {
+        signals.push_back(std::string("output ") + toString(channel));
+    }
+    void adTagTrigger(const std::vector<ZelAdvertisementItem>& items) override {
+        add("adTags", static_cast<float>(items.size()));
+    }
+
+    /// Signals whose line starts with `prefix`.
+    std::vector<std::string> only(const std::string& prefix) const {
+        std::vector<std::string> result;
+        for (const auto& s : signals)
+            if (s.rfind(prefix, 0) == 0)
+                result.push_back(s);
+        return result;
+    }
+
+private:
+    void add(const std::string& name, float value) {
+        std::ostringstream line;
+        line << name << " " << value;
+        signals.push_back(line.str());
+    }
+};
+
+class RecordingPicture : public ZelPlayerPictureTarget {
+public:
+    std::vector<std::shared_ptr<MediaPlayer>> players;
+    void setPlayer(std::shared_ptr<MediaPlayer> player) override { players.push_back(player); }
+};
+
+class RecordingAnalytics : public ZelAnalytics {
+public:
+    explicit RecordingAnalytics(std::vector<std::string>& log, std::string name)
+        : log_(log), name_(std::move(name)) {}
+    void startTracking(std::shared_ptr<MediaPlayer> player) override {
+        log_.push_back(name_ + (player ? " start" : " start without player"));
+    }
+    void stopTracking() override { log_.push_back(name_ + " stop"); }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+class KeyDelegate : public AssetResourceLoaderDelegate {};
+
+class ChannelTest : public zel::test::SimMediaTest {
+protected:
+    std::shared_ptr<ZelPlayerConfig> config = ZelPlayerConfig::create(kSource);
+    ZelStreamUrlProviderFactory factory;
+    std::shared_ptr<ZelURLAsset> asset;
+    std::shared_ptr<RecordingPicture> picture = std::make_shared<RecordingPicture>();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::vector<std::string> analyticsLog;
+    std::vector<std::optional<ZelError>> completions;
+    std::shared_ptr<ZelMediaSessionControllerAVPlayer> channel;
+
+    ~ChannelTest() override {
+        if (channel)
+            channel->reset();
+        if (asset)
+            asset->release();
+    }
+
+    std::shared_ptr<ZelURLAsset> validAsset() {
+        auto made = ZelURLAsset::create(config, factory);
+        made->refresh();
+        sim.runUntilIdle();
+        EXPECT_TRUE(made->state()->value().isValid());
+        return made;
+    }
+
+    /// A channel over `script`, created and loaded; the delegate is assigned after creation,
+    /// as the session does.
+    void load(SimMediaScript script = {}, ZelFeatureConfig features = {},
+              ZelMediaSessionControllerAVPlayer::ResourceLoaderDelegateMaker drm = {},
+              bool runLoop = true) {
+        backend->script(kStreamUrl, script);
+        asset = validAsset();
+        auto advertisement = std::make_shared<ZelAdvertisement>();
+        advertisement->triggerUrlPath = "https://ads.example/trigger/";
+        std::vector<std::shared_ptr<ZelAnalytics>> analytics{
+            std::make_shared<RecordingAnalytics>(analyticsLog, "first"),
+            std::make_shared<RecordingAnalytics>(analyticsLog, "second")};
+        channel = ZelMediaSessionControllerAVPlayer::create(
+            asset, picture, std::move(drm), advertisement, analytics, true, features,
+            [this](const std::optional<ZelError>& e) { completions.push_back(e); });
+        channel->setDelegate(delegate);
+        if (runLoop)
+            sim.runUntilIdle();
+    }
+    std::shared_ptr<SimMediaPlayer> player() const {
+        return std::static_pointer_cast<SimMediaPlayer>(channel->player());
+    }
+    const ZelMediaPlaybackStreamData& data() const { return *channel->streamData(); }
+    std::shared_ptr<PlayerItem> item() const { return channel->player()->currentItem(); }
+};
+
+SimMediaScript liveScript() {
+    SimMediaScript script;
+    script.duration = std::numeric_limits<double>::quiet_NaN();
+    script.liveWindow = 30.0;
+    script.liveEdgeAtStart = 100.0;
+    return script;
+}
+
+} // namespace
+
+TEST_F(ChannelTest, LoadsTheStreamThenObservesAndHandsOverThePlayer) {
+    load({}, {}, {}, /*runLoop=*/false);
+    // Before the first observations the stream reads muted, loading and at its end, with no item.
+    EXPECT_TRUE(completions.empty());
+    EXPECT_TRUE(data().isMuted());
+    EXPECT_TRUE(data().isLoading());
+    EXPECT_TRUE(data().isVideoAtEnd());
+    EXPECT_FALSE(data().isVideoPlaying());
+    EXPECT_EQ(data().duration(), -1.0f);
+    EXPECT_EQ(data().streamType(), ZelMediaSessionStreamType::unknown);
+    EXPECT_EQ(data().positionPercent(), 0.0f);
+    EXPECT_EQ(data().buffer(), 0.0f);
+    EXPECT_EQ(data().bitrate(), 0.0);
+    EXPECT_EQ(channel->type(), ZelMediaPlaybackChannelType::avPlayer);
+    EXPECT_TRUE(channel->isActive());
+    EXPECT_TRUE(channel->errorListener());
+    EXPECT_EQ(channel->triggerUrlPath(), "https://ads.example/trigger/");
+
+    sim.runUntilIdle();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_FALSE(completions[0]);
+    EXPECT_TRUE(channel->isObserving());
+    EXPECT_TRUE(channel->hasPositionObserver());
+    EXPECT_EQ(item()->asset()->url(), kStreamUrl);
+    EXPECT_EQ(picture->players, std::vector{channel->player()});
+    EXPECT_EQ(analyticsLog, (std::vector<std::string>{"first start", "second start"}));
+    auto audio = AudioSession::shared();
+    EXPECT_EQ(audio->category(), AudioSessionCategory::playback);
+    EXPECT_EQ(audio->mode(), AudioSessionMode::moviePlayback);
+    EXPECT_EQ(audio->categoryOptions(), 0x66u);
+    EXPECT_TRUE(audio->isActive());
+    // The observations delivered their current values.
+    EXPECT_FALSE(data().isMuted());
+    EXPECT_EQ(data().volume(), 1.0f);
+    EXPECT_EQ(data().duration(), 20.0f);
+    EXPECT_EQ(data().streamType(), ZelMediaSessionStreamType::vod);
+    EXPECT_EQ(data().bitrate(), 2'000'000.0);
+    EXPECT_EQ(delegate->initializedWith, channel->streamData());
+    EXPECT_EQ(delegate->only("item").back(), "item 20");
+    EXPECT_EQ(delegate->only("volume"), std::vector<std::string>{"volume 1"});
+    EXPECT_EQ(delegate->only("unmuted"), std::vector<std::string>{"unmuted 1"});
+    EXPECT_EQ(delegate->only("buffer").back(), "buffer 0.5");
+    EXPECT_EQ(delegate->only("loaded").size(), 1u);
+    EXPECT_TRUE(channel->metaDataObserver());
+    EXPECT_EQ(channel->metaDataObserver()->item(), item());
+}
+
+TEST_F(ChannelTest, ExternalPlaybackFollowsTheCastingGrant) {
+    struct Case {
+        const char* name;
+        std::vector<ZelFeatureConfig::FeatureAccess> map;
+        bool allowed;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no casting entry", {{ZelFeatureType::hd, false, true}}, true},
+             {"casting granted", {{ZelFeatureType::casting, true, true}}, true},
+             {"casting denied", {{ZelFeatureType::casting, false, true}}, false},
+             {"first casting entry counts",
+              {{ZelFeatureType::casting, false, true}, {ZelFeatureType::casting, true, true}},
+              false}}) {
+        SCOPED_TRACE(c.name);
+        ZelFeatureConfig features;
+        features.featureAccessMap = c.map;
+        load({}, features);
+        EXPECT_EQ(channel->player()->allowsExternalPlayback(), c.allowed);
+        channel->reset();
+        asset->release();
+    }
+}
+
+TEST_F(ChannelTest, AnItemThatFailsToLoadEndsTheLoadWith1039AndObservesNothing) {
+    SimMediaScript script;
+    script.itemLoadError = MediaError{MediaErrorCode::failedToLoadMediaData, "404"};
+    load(script);
+    ASSERT_EQ(completions.size(), 1u);
+    ASSERT_TRUE(completions[0]);
+    EXPECT_EQ(completions[0]->code(), 1039);
+    EXPECT_FALSE(channel->isObserving());
+    EXPECT_FALSE(channel->hasPositionObserver());
+    EXPECT_TRUE(item());
+    EXPECT_TRUE(picture->players.empty());
+    EXPECT_TRUE(analyticsLog.empty());
+}
+
+TEST_F(ChannelTest, AKeyLoadingFailureLeavesTheVerdictToTheItem) {
+    SimMediaScript script;
+    script.assetLoadError = MediaError{MediaErrorCode::fileFormatNotRecognized, "bad keys"};
+    load(script);
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_FALSE(completions[0]);
+}
+
+TEST_F(ChannelTest, AResetWhileTheKeysLoadMeansTheCompletionNeverRuns) {
+    SimMediaScript script;
+    script.assetLoadDelay = 2.0;
+    load(script);
+    channel->reset();
+    sim.advance(5.0);
+    EXPECT_TRUE(completions.empty());
+    EXPECT_FALSE(item());
+    EXPECT_FALSE(channel->isObserving());
+}
+
+TEST_F(ChannelTest, AnAssetWithoutAUrlFailsTheLoadLater) {
+    asset = ZelURLAsset::create(config, factory);
+    channel = ZelMediaSessionControllerAVPlayer::create(
+        asset, picture, {}, nullptr, std::nullopt, true, {},
+        [this](const std::optional<ZelError>& e) { completions.push_back(e); });
+    EXPECT_TRUE(completions.empty());
+    sim.runUntilIdle();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0]->code(), 1039);
+    EXPECT_EQ(channel->triggerUrlPath(), "");
+}
+
+TEST_F(ChannelTest, AssigningADelegateReportsTheCurrentOutputAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<AudioPortType> ports;
+        const char* signal;
+        ZelMediaSessionOutputChannel inStreamData;
+    };
+    for (const auto& c : std::vector<Case>{{"speaker",
+                                            {AudioPortType::builtInSpeaker},
+                                            "output avPlayer",
+                                            ZelMediaSessionOutputChannel::avPlayer},
+                                           {"airplay",
+                                            {AudioPortType::airPlay},
+                                            "output airPlay",
+                                            ZelMediaSessionOutputChannel::airPlay},
+                                           // Only the signal counts a cable output as external.
+                                           {"hdmi",
+                                            {AudioPortType::hdmi},
+                                            "output airPlay",
+                                            ZelMediaSessionOutputChannel::avPlayer}}) {
+        SCOPED_TRACE(c.name);
+        AudioRoute route;
+        for (auto port : c.ports)
+            route.outputs.push_back({port, toString(port)});
+        AudioSession::shared()->simulateRouteChange(route);
+        load();
+        EXPECT_EQ(delegate->signals.front(), c.signal);
+        EXPECT_EQ(data().outputChannel(), c.inStreamData);
+
+        auto other = std::make_shared<RecordingDelegate>();
+        channel->setDelegate(other);
+        EXPECT_EQ(other->signals, std::vector<std::string>{c.signal});
+        channel->reset();
+        asset->release();
+        delegate = std::make_shared<RecordingDelegate>();
+    }
+}
+
+TEST_F(ChannelTest, RouteChangesAreSignalled) {
+    load();
+    delegate->signals.clear();
+    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    sim.runUntilIdle();
+    EXPECT_EQ(delegate->only("output"), std::vector<std::string>{"output airPlay"});
+}
+
+TEST_F(ChannelTest, PlayPauseAndTheEndOfTheItemBecomeSignals) {
+    SimMediaScript script;
+    script.duration = 2.0;
+    load(script);
+    delegate->signals.clear();
+
+    channel->player()->play();
+    sim.runUntilIdle();
+    EXPECT_TRUE(data().isVideoPlaying());
+    channel->player()->pause();
+    sim.runUntilIdle();
+    EXPECT_EQ(delegate->only("p"),
+              (std::vector<std::string>{"play", "position 0 0", "pause", "position 0 0"}));
+    delegate->signals.clear();
+
+    channel->player()->play();
+    sim.advance(3.0);
+    const auto endSignals = [&] {
+        std::vector<std::string> result;
+        for (const auto& s : delegate->signals)
+            if (s == "play" || s == "pause" || s == "end")
+                result.push_back(s);
+        return result;
+    }();
+    EXPECT_EQ(endSignals, (std::vector<std::string>{"play", "pause", "end"}));
+    EXPECT_FALSE(data().isVideoPlaying());
+
+    // A second pause with playback already stopped says nothing.
+    delegate->signals.clear();
+    channel->player()->pause();
+    sim.runUntilIdle();
+    EXPECT_TRUE(delegate->only("pause").empty());
+    EXPECT_TRUE(delegate->only("end").empty());
+}
+
+TEST_F(ChannelTest, PositionTicksEveryTenthOfASecondOnTheVirtualClock) {
+    SimMediaScript script;
+    script.duration = 10.0;
+    load(script);
+    channel->player()->play();
+    sim.runUntilIdle();
+    delegate->positions.clear();
+    sim.advance(1.0);
+    const auto& ticks = delegate->positions;
+    ASSERT_EQ(ticks.size(), 10u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const float seconds = 0.1f * static_cast<float>(i + 1);
+        EXPECT_NEAR(ticks[i].second, seconds, 1e-4f) << i;
+        EXPECT_NEAR(ticks[i].first, seconds / 10.0f, 1e-5f) << i;
+    }
+    EXPECT_NEAR(data().positionSeconds(), 1.0f, 1e-4f);
+    EXPECT_NEAR(data().positionPercent(), 0.1f, 1e-5f);
+    EXPECT_FALSE(data().isVideoAtEnd());
+}
+
+TEST_F(ChannelTest, ALiveStreamReportsItsWindowAndTheDistanceToTheEdge) {
+    load(liveScript());
+    EXPECT_EQ(data().streamType(), ZelMediaSessionStreamType::livestream);
+    EXPECT_TRUE(std::isnan(data().duration()));
+    EXPECT_EQ(delegate->only("range").back(), "range 70 30");
+    EXPECT_EQ(data().livestreamSeekableRange(), (LivestreamSeekableRange{70.0f, 30.0f}));
+
+    // A paused stream is re-placed in the window whenever the window changes.
+    const float at = data().positionSeconds();
+    EXPECT_FLOAT_EQ(data().positionPercent(), (at - 70.0f) / 30.0f);
+    EXPECT_FLOAT_EQ(data().livestreamOffset(), 100.0f - at);
+
+    // Written by hand: a window without length puts every position at the edge, and
+    // non-finite bounds count as 0.
+    item()->setSeekableTimeRanges({{50.0, 0.0}});
+    EXPECT_FLOAT_EQ(data().positionPercent(), 1.0f);
+    item()->setSeekableTimeRanges(
+        {{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}});
+    EXPECT_EQ(data().livestreamSeekableRange(), (LivestreamSeekableRange{0.0f, 0.0f}));
+    EXPECT_EQ(delegate->only("range").back(), "range 0 0");
+    const auto count = delegate->signals.size();
+    item()->setSeekableTimeRanges({});
+    EXPECT_EQ(delegate->signals.size(), count);
+}
+
+TEST_F(ChannelTest, BufferIsAFractionOfTheStreamOnlyCappedForLive) {
+    load();
+    item()->setLoadedTimeRanges({{0.0, 25.0}, {30.0, 5.0}});
+    EXPECT_EQ(delegate->only("buffer").back(), "buffer 1.25");
+    const auto count = delegate->signals.size();
+    item()->setLoadedTimeRanges({});
+    EXPECT_EQ(delegate->signals.size(), count);
+    channel->reset();
+    asset->release();
+
+    delegate = std::make_shared<RecordingDelegate>();
+    load(liveScript());
+    item()->setLoadedTimeRanges({{70.0, 15.0}});
+    EXPECT_EQ(delegate->only("buffer").back(), "buffer 0.5");
+    item()->setLoadedTimeRanges({{70.0, 500.0}});
+    EXPECT_EQ(delegate->only("buffer").back(), "buffer 1");
+}
+
+TEST_F(ChannelTest, LoadingIsSignalledAtEveryTrueValueOfEitherFlag) {
+    load();
+    delegate->signals.clear();
+    item()->setBufferState(/*likelyToKeepUp=*/true, /*bufferEmpty=*/false); // unchanged: nothing
+    item()->setBufferState(false, true);
+    item()->setBufferState(false, false);
+    item()->setBufferState(true, false);
+    EXPECT_EQ(delegate->only("load"), (std::vector<std::string>{"loading", "loaded"}));
+    EXPECT_FALSE(data().isLoading());
+    // A stall from the player.
+    channel->player()->play();
+    player()->stall(1.0);
+    sim.advance(2.0);
+    auto loading = delegate->only("load");
+    EXPECT_EQ(std::vector(loading.end() - 2, loading.end()),
+              (std::vector<std::string>{"loading", "loaded"}));
+}
+
+TEST_F(ChannelTest, VolumeAndMuteAreSignalledWithTheCurrentVolume) {
+    load();
+    delegate->signals.clear();
+    channel->player()->setVolume(0.25f);
+    channel->player()->setMuted(true);
+    channel->player()->setMuted(false);
+    EXPECT_EQ(delegate->signals,
+              (std::vector<std::string>{"volume 0.25", "muted 0.25", "unmuted 0.25"}));
+    EXPECT_EQ(data().volume(), 0.25f);
+    EXPECT_FALSE(data().isMuted());
+}
+
+TEST_F(ChannelTest, AScrubSilencesPlayPausePositionAndLoadingUntilItEnds) {
+    SimMediaScript script;
+    script.duration = 10.0;
+    load(script);
+    channel->player()->play();
+    sim.advance(0.5);
+    auto sequence = ZelSeekSequence::create();
+    channel->setSeekSequence(sequence);
+    delegate->signals.clear();
+
+    channel->player()->pause();
+    item()->setBufferState(false, true);
+    sim.advance(1.0);
+    channel->player()->play();
+    sim.advance(1.0);
+    for (const auto* gated : {"play", "pause", "position", "load"})
+        EXPECT_TRUE(delegate->only(gated).empty()) << gated;
+    EXPECT_TRUE(data().isVideoPlaying()); // the value from before the scrub
+    EXPECT_FALSE(data().isLoading());
+
+    sequence->setState(ZelSeekSequenceState::ended);
+    channel->player()->pause();
+    sim.runUntilIdle();
+    EXPECT_EQ(delegate->only("pause").size(), 1u);
+    EXPECT_EQ(delegate->only("position").size(), 1u);
+    item()->setBufferState(true, false);
+    EXPECT_EQ(delegate->only("loaded").size(), 1u);
+}
+
+TEST_F(ChannelTest, TheReadyPlayerPublishesTheAudioTracks) {
+    SimMediaScript script;
+    script.audioOptions = {{"a1", "English", "Englisch", "en"},
+                           {"a2", "German", "Deutsch", "de"},
+                           {"a3", "Commentary", "Kommentar", std::nullopt}};
+    script.selectedAudioOption = 1;
+    load(script);
+    EXPECT_EQ(delegate->only("tracks"),
+              std::vector<std::string>{
+                  "tracks English/en/Englisch German/de/Deutsch* Commentary//Kommentar"});
+    ASSERT_TRUE(data().audioTracks());
+    EXPECT_EQ(data().audioTracks()->size(), 3u);
+}
+
+TEST_F(ChannelTest, AStreamWithoutAlternativeAudioPublishesNoTracks) {
+    load();
+    EXPECT_TRUE(delegate->only("tracks").empty());
+    EXPECT_FALSE(data().audioTracks());
+}
+
+TEST_F(ChannelTest, ANewValidUrlReloadsAtTheLastPositionWithANewMetadataObserver) {
+    SimMediaScript script;
+    script.duration = 60.0;
+    load(script);
+    const auto firstItem = item();
+    const auto firstObserver = channel->metaDataObserver();
+    channel->player()->play();
+    sim.advance(4.0);
+    channel->player()->pause();
+    sim.runUntilIdle();
+    const float position = data().positionSeconds();
+    EXPECT_NEAR(position, 4.0f, 0.01f);
+
+    asset->refresh();
+    sim.runUntilIdle();
+    EXPECT_NE(item(), firstItem);
+    EXPECT_EQ(item()->asset()->url(), kStreamUrl);
+    EXPECT_NEAR(player()->seekHistory().back(), position, 0.001);
+    EXPECT_NEAR(channel->player()->currentTime(), position, 0.01);
+    EXPECT_FALSE(firstObserver->isObserving());
+    ASSERT_NE(channel->metaDataObserver(), firstObserver);
+    EXPECT_EQ(channel->metaDataObserver()->item(), item());
+    EXPECT_EQ(completions.size(), 1u);
+    // The observations follow the new item by themselves, its end included.
+    item()->setLoadedTimeRanges({{0.0, 30.0}});
+    EXPECT_EQ(delegate->only("buffer").back(), "buffer 0.5");
+    delegate->signals.clear();
+    channel->player()->play();
+    sim.advance(60.0);
+    EXPECT_EQ(delegate->only("end"), std::vector<std::string>{"end"});
+}
+
+TEST_F(ChannelTest, AnExpiredUrlAtARouteChangeDropsTheItemAndAsksForANewOne) {
+    SimMediaScript script;
+    script.duration = 600.0;
+    load(script);
+    channel->player()->play();
+    sim.advance(301.5);
+    ASSERT_TRUE(asset->state()->value().isInvalid());
+    channel->player()->pause();
+    sim.runUntilIdle();
+    const float position = data().positionSeconds();
+    const auto oldItem = item();
+
+    AudioSession::shared()->simulateRouteChange({{{AudioPortType::headphones, "Phones"}}});
+    sim.runUntilIdle();
+    ASSERT_TRUE(asset->state()->value().isValid());
+    ASSERT_TRUE(item());
+    EXPECT_NE(item(), oldItem);
+    EXPECT_NEAR(channel->player()->currentTime(), position, 0.01);
+}
+
+TEST_F(ChannelTest, ContentKeyRequestsGoToTheDelegateOfEachLoadedAsset) {
+    int made = 0;
+    load({}, {}, [&made] {
+        ++made;
+        return std::make_shared<KeyDelegate>();
+    });
+    EXPECT_EQ(made, 1);
+    auto loader = item()->asset()->resourceLoader();
+    EXPECT_EQ(loader->delegate(), channel->resourceLoaderDelegate());
+    EXPECT_EQ(loader->delegateQueue(), channel->resourceLoaderDispatchQueue());
+    EXPECT_EQ(channel->resourceLoaderDispatchQueue()->label(),
+              "zelPlayer.assetResourceLoading.drm");
+    asset->refresh();
+    sim.runUntilIdle();
+    EXPECT_EQ(made, 2);
+}
+
+TEST_F(ChannelTest, AdItemsFromTheMetadataObserverGoToTheDelegate) {
+    load();
+    channel->metaDataObserver()->deliverAdItems({ZelAdvertisementItem{}, ZelAdvertisementItem{}});
+    EXPECT_EQ(delegate->only("adTags"), std::vector<std::string>{"adTags 2"});
+}
+
+TEST_F(ChannelTest, ResetEndsEveryActivityAndTheChannelGoesAway) {
+    load();
+    channel->player()->play();
+    sim.advance(1.0);
+    const auto observer = channel->metaDataObserver();
+    std::weak_ptr<MediaPlayer> weakPlayer = channel->player();
+    channel->reset();
+    EXPECT_FALSE(item());
+    EXPECT_FALSE(channel->hasPositionObserver());
+    EXPECT_EQ(channel->player()->timeObserverCount(), 0u);
+    EXPECT_FALSE(channel->isObserving());
+    EXPECT_FALSE(channel->delegate());
+    EXPECT_FALSE(observer->isObserving());
+    EXPECT_EQ(channel->metaDataObserver(), observer);
+    EXPECT_EQ(analyticsLog, (std::vector<std::string>{"first start", "second start", "first stop",
+                                                      "second stop"}));
+
+    delegate->signals.clear();
+    channel->player()->setVolume(0.1f);
+    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    sim.advance(5.0);
+    EXPECT_TRUE(delegate->signals.empty());
+
+    std::weak_ptr<ZelMediaSessionControllerAVPlayer> weakChannel = channel;
+    channel.reset();
+    // Only the picture view and whoever kept the stream data still hold the player.
+    picture->players.clear();
+    delegate->initializedWith.reset();
+    EXPECT_TRUE(weakChannel.expired());
+    EXPECT_TRUE(weakPlayer.expired());
+    EXPECT_TRUE(sim.log().contains("Release ZelMediaSessionControllerAVPlayer"));
+}
+
+TEST_F(ChannelTest, ADroppedChannelLeavesNoObserverOnAPlayerThatLivesOn) {
+    load();
+    auto keptPlayer = channel->player();
+    std::weak_ptr<ZelMediaSessionControllerAVPlayer> weakChannel = channel;
+    channel.reset();
+    EXPECT_TRUE(weakChannel.expired());
+    EXPECT_EQ(keptPlayer->timeObserverCount(), 0u);
+    keptPlayer->play();
+    sim.advance(1.0);
+}

@@ -1,0 +1,163 @@
+#include "support/HlsTestMedia.hpp"
+#include "support/LoopbackServer.hpp"
+#include "zel/config/ZelFeatureConfig.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/Timer.hpp"
+#include "zel/platform/av/AudioSession.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
+#include "zel/session/ZelPlayerPictureTarget.hpp"
+#include "zel/session/ZelURLAsset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+// GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
+// through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+using namespace zel;
+using namespace zel::platform::av;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Signals : public ZelMediaPlaybackSignalsDelegate {
+public:
+    std::optional<float> duration;
+    int plays = 0, pauses = 0, ends = 0;
+    std::vector<float> positions;
+    std::vector<std::string> order;
+
+    void itemInitialized(const std::shared_ptr<ZelMediaPlaybackStreamData>& data) override {
+        duration = data->duration();
+    }
+    void positionDidChangeTo(float, float seconds) override { positions.push_back(seconds); }
+    void livestreamSeekableRangeDidChangeTo(const LivestreamSeekableRange&) override {}
+    void bufferDidChangeTo(float) override {}
+    void volumeDidChangeTo(float) override {}
+    void mutedDidChangeTo(bool, float) override {}
+    void loadingDidChangeTo(bool) override {}
+    void didReceivePlaySignal() override { ++plays, order.push_back("play"); }
+    void didReceivePauseSignal() override { ++pauses, order.push_back("pause"); }
+    void didReceiveItemReachedEndSignal() override { ++ends, order.push_back("end"); }
+    void outputChannelDidChangeTo(ZelMediaSessionOutputChannel) override {}
+};
+
+class Picture : public ZelPlayerPictureTarget {
+public:
+    std::shared_ptr<MediaPlayer> player;
+    void setPlayer(std::shared_ptr<MediaPlayer> p) override { player = std::move(p); }
+};
+
+class LocalChannelOverGstreamer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        media = zel::test::HlsTestMedia::folder();
+        loop = platform::GLibRunLoop::create();
+        platform::RunLoop::setMain(loop);
+        server = std::make_unique<zel::test::LoopbackServer>();
+        server->setFallback([this](const zel::test::RecordedRequest& request) {
+            const auto path = media / request.path.substr(1);
+            if (request.path.find("..") != std::string::npos ||
+                !std::filesystem::is_regular_file(path))
+                return zel::test::ScriptedReply::withStatus(404, "missing");
+            const bool playlist = path.extension() == ".m3u8";
+            return zel::test::ScriptedReply::withStatus(
+                200, readFile(path),
+                {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
+        });
+        MediaBackend::setShared(GstMediaBackend::create());
+        AudioSession::setShared(nullptr);
+    }
+
+    void TearDown() override {
+        if (channel)
+            channel->reset();
+        channel.reset();
+        picture.reset();
+        if (asset)
+            asset->release();
+        asset.reset();
+        MediaBackend::setShared(nullptr);
+        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
+        server.reset();
+        platform::NotificationCenter::defaultCenter().reset();
+        AudioSession::setShared(nullptr);
+        platform::RunLoop::setMain(nullptr);
+    }
+
+    bool waitUntil(const std::function<bool()>& done, double seconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto tick = loop->scheduleTimer(0.02, true, [](platform::Timer&) {});
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            loop->iterate(true);
+        tick->invalidate();
+        return done();
+    }
+
+    std::filesystem::path media;
+    std::shared_ptr<platform::GLibRunLoop> loop;
+    std::unique_ptr<zel::test::LoopbackServer> server;
+    std::shared_ptr<ZelURLAsset> asset;
+    std::shared_ptr<Picture> picture = std::make_shared<Picture>();
+    std::shared_ptr<ZelMediaSessionControllerAVPlayer> channel;
+};
+
+} // namespace
+
+TEST_F(LocalChannelOverGstreamer, AServedVodLoadsPlaysAdvancesAndEnds) {
+    auto config = ZelPlayerConfig::create(server->url("/vod/index.m3u8"));
+    ZelStreamUrlProviderFactory factory;
+    asset = ZelURLAsset::create(config, factory);
+    asset->refresh();
+    ASSERT_TRUE(waitUntil([&] { return asset->state()->value().isValid(); }, 5));
+
+    std::optional<std::optional<ZelError>> loaded;
+    auto signals = std::make_shared<Signals>();
+    channel = ZelMediaSessionControllerAVPlayer::create(
+        asset, picture, {}, nullptr, std::nullopt, true, ZelFeatureConfig{},
+        [&](const std::optional<ZelError>& result) { loaded = result; });
+    channel->setDelegate(signals);
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 15));
+    ASSERT_FALSE(*loaded) << (*loaded)->technicalDescription().value_or("");
+    EXPECT_EQ(picture->player, channel->player());
+    ASSERT_TRUE(signals->duration);
+    EXPECT_NEAR(*signals->duration, 20.0f, 0.2f);
+    EXPECT_EQ(channel->streamData()->streamType(), ZelMediaSessionStreamType::vod);
+    // The stream URL reached the pipeline as one value, DVR window included.
+    EXPECT_FALSE(server->requestsTo("GET", "/vod/index.m3u8").empty());
+    EXPECT_EQ(server->requestsTo("GET", "/vod/index.m3u8").front().query, "dw=600");
+
+    channel->player()->play();
+    ASSERT_TRUE(waitUntil([&] { return signals->plays > 0; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return channel->streamData()->positionSeconds() > 1.0f; }, 10));
+    ASSERT_GE(signals->positions.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(signals->positions.begin(), signals->positions.end()));
+    EXPECT_NEAR(channel->streamData()->positionPercent(),
+                channel->streamData()->positionSeconds() / 20.0f, 0.02f);
+
+    channel->player()->seek(17.0);
+    ASSERT_TRUE(waitUntil([&] { return signals->ends > 0; }, 15));
+    EXPECT_EQ(signals->order.back(), "end");
+    EXPECT_EQ(signals->order.at(signals->order.size() - 2), "pause");
+    EXPECT_FALSE(channel->streamData()->isVideoPlaying());
+}
