@@ -65,6 +65,7 @@ public:
     }
 
     const std::string& name() const { return name_; }
+    std::string_view bytes() const { return bytes_; }
     double scale(double size) const { return size / unitsPerEm_; }
     double ascender(double size) const { return ascender_ * scale(size); }
     double descender(double size) const { return descender_ * scale(size); }
@@ -188,6 +189,9 @@ double Font::descender() const {
 }
 double Font::lineHeight() const {
     return face_->lineHeight(size_);
+}
+std::string_view Font::fileData() const {
+    return face_->bytes();
 }
 double Font::advance(char32_t c) const {
     return face_->advanceUnits(c) * face_->scale(size_);

@@ -50,8 +50,12 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     for (double scale : {2.0, 3.0, 1.0}) {
         std::string suffix = scale == 1 ? "" : "@" + std::to_string(int(scale)) + "x";
         std::uint32_t w = 0, h = 0;
-        if (pngSize(dir + "/" + name + suffix + ".png", w, h))
-            return make({w / scale, h / scale}, scale, name);
+        std::string path = dir + "/" + name + suffix + ".png";
+        if (pngSize(path, w, h)) {
+            auto image = make({w / scale, h / scale}, scale, name);
+            image->path_ = std::move(path);
+            return image;
+        }
     }
     return nullptr;
 }

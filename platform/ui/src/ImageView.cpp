@@ -1,6 +1,6 @@
 #include "zel/platform/ui/ImageView.hpp"
 
-#include <algorithm>
+#include "zel/platform/ui/ContentPlacement.hpp"
 
 namespace zel::platform::ui {
 
@@ -17,24 +17,7 @@ Size ImageView::intrinsicContentSize() const {
 }
 
 Rect ImageView::imageRect() const {
-    Rect b = bounds();
-    if (!image_ || image_->size().width <= 0 || image_->size().height <= 0)
-        return b;
-    Size s = image_->size();
-    switch (contentMode()) {
-    case ContentMode::scaleAspectFit:
-    case ContentMode::scaleAspectFill: {
-        double fx = b.width() / s.width, fy = b.height() / s.height;
-        double f =
-            contentMode() == ContentMode::scaleAspectFit ? std::min(fx, fy) : std::max(fx, fy);
-        Size d{s.width * f, s.height * f};
-        return {b.midX() - d.width / 2, b.midY() - d.height / 2, d.width, d.height};
-    }
-    case ContentMode::center:
-        return {b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height};
-    default:
-        return b;
-    }
+    return placeContent(contentMode(), image_ ? image_->size() : Size{}, bounds());
 }
 
 std::optional<Color> ImageView::renderedTint() const {

@@ -33,6 +33,9 @@ public:
     /// Advance width of UTF-8 text on one line.
     double width(std::string_view text) const;
     double advance(char32_t codepoint) const;
+    /// The bytes of the font file (empty for the stand-in face). Renderers rasterise from them
+    /// so that drawn glyphs advance exactly as measured. They live as long as the registry.
+    std::string_view fileData() const;
 
     friend bool operator==(const Font& a, const Font& b) {
         return a.face_ == b.face_ && a.size_ == b.size_;

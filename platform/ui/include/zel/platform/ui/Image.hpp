@@ -27,6 +27,8 @@ public:
     Size size() const { return size_; }
     double scale() const { return scale_; }
     const std::string& name() const { return name_; }
+    /// The file a named image was found in; empty for images made in code.
+    const std::string& filePath() const { return path_; }
     ImageRenderingMode renderingMode() const { return mode_; }
     std::shared_ptr<Image> withRenderingMode(ImageRenderingMode mode) const;
     /// RGBA, row-major, size × scale pixels; empty for images not drawn in code.
@@ -37,6 +39,7 @@ private:
     Size size_;
     double scale_ = 1;
     std::string name_;
+    std::string path_;
     ImageRenderingMode mode_ = ImageRenderingMode::automatic;
     std::vector<std::uint8_t> pixels_;
 };
