@@ -13,7 +13,7 @@ namespace zel {
 /// trailing corner (settings, channel chooser, endscreen, feature access). It dims what lies
 /// beneath. Subclasses are made through `makeOverlay<T>(...)`, which finishes the set-up
 /// that needs the view to have an owner.
-class ZelPlayerControlLayerOverlay : public platform::ui::View, public ZelPlayerLayer {
+class ZelPlayerControlLayerOverlay : public platform::ui::View, public virtual ZelPlayerLayer {
 public:
     static std::shared_ptr<ZelPlayerControlLayerOverlay>
     create(const platform::ui::Rect& frame = {}) {
