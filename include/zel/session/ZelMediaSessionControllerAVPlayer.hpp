@@ -134,6 +134,12 @@ public:
         seekSequence_ = std::move(sequence);
     }
 
+    /// The time a fraction seek goes to: of the duration on demand, of the seekable window
+    /// live; none when the stream type is unknown or no finite time fits. A fraction so large
+    /// that the time overflows (the session's way of asking for the live edge) names the end
+    /// of the seekable range, so the player is never handed an infinite time.
+    std::optional<double> fractionSeekTarget(double fraction) const;
+
 protected:
     ZelMediaSessionControllerAVPlayer(
         std::shared_ptr<ZelURLAsset> asset, std::shared_ptr<ZelPlayerPictureTarget> playerView,
@@ -176,6 +182,11 @@ private:
     void refreshStreamUrlIfNeeded();
     void removeNotificationObservers();
 
+    // Commands.
+    void performSeekRequest(double seconds, Completion completion);
+    void seekCompleted(const Completion& completion);
+    void scrubEnded();
+
     // Arithmetic.
     void updatePositionsInStreamData(float seconds);
     float calculatePositionInPercent(float seconds) const;
@@ -189,6 +200,7 @@ private:
 
     const ZelMediaPlaybackChannelType type_ = ZelMediaPlaybackChannelType::avPlayer;
     bool isActive_;
+    bool isReset_ = false;
     std::shared_ptr<platform::av::MediaPlayer> player_;
     std::shared_ptr<AVPlayerStreamDataProvider> streamData_;
     std::shared_ptr<ZelErrorListener> errorListener_;

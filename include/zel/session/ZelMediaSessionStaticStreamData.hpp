@@ -15,6 +15,9 @@ public:
     /// NaN and infinities included). `sessionData` and `audioTracks` are copied too.
     static std::shared_ptr<ZelMediaSessionStaticStreamData>
     captureFrom(const ZelMediaPlaybackStreamData& source);
+    /// A new snapshot of no stream at all: no item (duration -1, type unknown), nothing
+    /// playing, loading or muted, on the device, no tracks.
+    static std::shared_ptr<ZelMediaSessionStaticStreamData> neutral();
 
     ZelMediaSessionStreamType streamType() const override { return streamType_; }
     ZelMediaSessionOutputChannel outputChannel() const override { return outputChannel_; }

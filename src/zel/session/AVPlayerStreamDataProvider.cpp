@@ -20,8 +20,10 @@ ZelMediaSessionStreamType AVPlayerStreamDataProvider::streamType() const {
 
 ZelMediaSessionOutputChannel AVPlayerStreamDataProvider::outputChannel() const {
     const auto outputs = AudioSession::shared()->currentRoute().outputs;
+    // A cable output counts as external here exactly as in the output signal, so that the
+    // controls never read another channel than the one they were told of.
     const bool airPlay = std::any_of(outputs.begin(), outputs.end(), [](const auto& port) {
-        return port.portType == AudioPortType::airPlay;
+        return port.portType == AudioPortType::airPlay || port.portType == AudioPortType::hdmi;
     });
     return airPlay ? ZelMediaSessionOutputChannel::airPlay : ZelMediaSessionOutputChannel::avPlayer;
 }

@@ -39,7 +39,7 @@ public:
 
     /// Unknown at -1, live at NaN, on-demand otherwise (an infinite duration included).
     ZelMediaSessionStreamType streamType() const override;
-    /// AirPlay when the audio route has an AirPlay output; HDMI does not count here.
+    /// AirPlay when the audio route has an AirPlay or HDMI output.
     ZelMediaSessionOutputChannel outputChannel() const override;
     bool isMuted() const override { return values.isMuted; }
     bool isLoading() const override { return values.isLoading; }

@@ -34,10 +34,6 @@ double mediaTime(double seconds) {
     return std::round(seconds * 1000.0) / 1000.0;
 }
 
-bool isExternalOutput(const AudioPortDescription& port) {
-    return port.portType == AudioPortType::airPlay || port.portType == AudioPortType::hdmi;
-}
-
 /// The audio tracks of `item`, none when its asset offers no audible alternatives.
 std::optional<std::vector<ZelMediaAudioTrack>> parseAudioTracks(const PlayerItem& item) {
     const auto& asset = item.asset();
@@ -487,10 +483,8 @@ void ZelMediaSessionControllerAVPlayer::retrieveAlternativeAudioTracks(const Pla
 }
 
 void ZelMediaSessionControllerAVPlayer::outputDidChange() {
-    const auto outputs = AudioSession::shared()->currentRoute().outputs;
-    const auto channel = std::any_of(outputs.begin(), outputs.end(), isExternalOutput)
-                             ? ZelMediaSessionOutputChannel::airPlay
-                             : ZelMediaSessionOutputChannel::avPlayer;
+    // One rule for the signal and the stream data.
+    const auto channel = streamData_->outputChannel();
     toDelegate([&](auto& d) { d.outputChannelDidChangeTo(channel); });
     refreshStreamUrlIfNeeded();
 }
@@ -567,6 +561,7 @@ bool ZelMediaSessionControllerAVPlayer::isScrubbing() const {
 // MARK: Reset
 
 void ZelMediaSessionControllerAVPlayer::reset() {
+    isReset_ = true;
     assetPreloadCompletion_ = nullptr;
     if (auto pending = std::exchange(itemPreloadDisposable_, nullptr))
         pending->dispose();

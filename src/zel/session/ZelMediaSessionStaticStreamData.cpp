@@ -25,4 +25,8 @@ ZelMediaSessionStaticStreamData::captureFrom(const ZelMediaPlaybackStreamData& s
     return data;
 }
 
+std::shared_ptr<ZelMediaSessionStaticStreamData> ZelMediaSessionStaticStreamData::neutral() {
+    return std::shared_ptr<ZelMediaSessionStaticStreamData>(new ZelMediaSessionStaticStreamData());
+}
+
 } // namespace zel

@@ -7,6 +7,7 @@
 #include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/session/ZelPlayerPictureTarget.hpp"
 #include "zel/session/ZelSeekSequence.hpp"
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
@@ -305,11 +306,15 @@ TEST_F(ChannelTest, AssigningADelegateReportsTheCurrentOutputAtOnce) {
                                             {AudioPortType::airPlay},
                                             "output airPlay",
                                             ZelMediaSessionOutputChannel::airPlay},
-                                           // Only the signal counts a cable output as external.
+                                           // A cable output is external in both places.
                                            {"hdmi",
                                             {AudioPortType::hdmi},
                                             "output airPlay",
-                                            ZelMediaSessionOutputChannel::avPlayer}}) {
+                                            ZelMediaSessionOutputChannel::airPlay},
+                                           {"hdmi beside the speaker",
+                                            {AudioPortType::builtInSpeaker, AudioPortType::hdmi},
+                                            "output airPlay",
+                                            ZelMediaSessionOutputChannel::airPlay}}) {
         SCOPED_TRACE(c.name);
         AudioRoute route;
         for (auto port : c.ports)
@@ -630,4 +635,322 @@ TEST_F(ChannelTest, ADroppedChannelLeavesNoObserverOnAPlayerThatLivesOn) {
     EXPECT_EQ(keptPlayer->timeObserverCount(), 0u);
     keptPlayer->play();
     sim.advance(1.0);
+}
+
+// MARK: Commands
+
+namespace {
+
+/// Seeking signals only, in order.
+std::vector<std::string> seekingSignals(const RecordingDelegate& delegate) {
+    std::vector<std::string> result;
+    for (const auto& s : delegate.signals)
+        if (s == "seekStart" || s == "seekEnd" || s.rfind("position", 0) == 0)
+            result.push_back(s.rfind("position", 0) == 0 ? "position" : s);
+    return result;
+}
+
+class SeekRecordingDelegate : public RecordingDelegate {
+public:
+    void seekingDidStart() override { signals.push_back("seekStart"); }
+    void seekingDidEnd() override { signals.push_back("seekEnd"); }
+};
+
+class CommandTest : public ChannelTest {
+protected:
+    CommandTest() { delegate = std::make_shared<SeekRecordingDelegate>(); }
+};
+
+} // namespace
+
+TEST_F(CommandTest, PlayPauseAndMuteActOnThePlayer) {
+    load();
+    channel->play();
+    EXPECT_EQ(channel->player()->rate(), 1.0);
+    channel->pause();
+    EXPECT_EQ(channel->player()->rate(), 0.0);
+    channel->mute();
+    EXPECT_TRUE(channel->player()->isMuted());
+    channel->unmute();
+    EXPECT_FALSE(channel->player()->isMuted());
+}
+
+TEST_F(CommandTest, VolumeZeroMutesAndAPositiveVolumeUnmutes) {
+    struct Case {
+        const char* name;
+        bool mutedBefore;
+        float volume;
+        bool mutedAfter;
+    };
+    load();
+    for (const auto& c : std::vector<Case>{{"zero mutes", false, 0.0f, true},
+                                           {"positive unmutes", true, 0.4f, false},
+                                           {"positive leaves unmuted", false, 0.6f, false},
+                                           {"negative leaves muted", true, -0.5f, true},
+                                           {"negative leaves unmuted", false, -0.5f, false}}) {
+        SCOPED_TRACE(c.name);
+        channel->player()->setMuted(c.mutedBefore);
+        channel->changeVolume(c.volume);
+        EXPECT_EQ(channel->player()->volume(), c.volume);
+        EXPECT_EQ(channel->player()->isMuted(), c.mutedAfter);
+    }
+}
+
+TEST_F(CommandTest, AFractionNamesATimeOfTheDurationOrOfTheLiveWindow) {
+    const double max = std::numeric_limits<double>::max();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        bool live;
+        double fraction;
+        std::optional<double> target;
+    };
+    for (const auto& c : std::vector<Case>{{"vod half", false, 0.5, 10.0},
+                                           {"vod overflow is the end", false, max, 20.0},
+                                           {"vod negative overflow is the start", false, -max, 0.0},
+                                           {"vod NaN is nothing", false, nan, std::nullopt},
+                                           {"live quarter", true, 0.25, 77.5},
+                                           {"live edge", true, max, 100.0},
+                                           {"live negative overflow", true, -max, 70.0}}) {
+        SCOPED_TRACE(c.name);
+        load(c.live ? liveScript() : SimMediaScript{});
+        EXPECT_EQ(channel->fractionSeekTarget(c.fraction), c.target);
+        channel->reset();
+        asset->release();
+    }
+    // Without an item the stream type is unknown: nothing.
+    load({}, {}, {}, /*runLoop=*/false);
+    EXPECT_EQ(channel->fractionSeekTarget(0.5), std::nullopt);
+}
+
+TEST_F(CommandTest, TheLiveEdgeSeekLandsAtTheEndOfTheWindow) {
+    load(liveScript());
+    bool completed = false;
+    channel->seek(std::numeric_limits<double>::max(), nullptr, [&] { completed = true; });
+    sim.runUntilIdle();
+    EXPECT_TRUE(completed);
+    ASSERT_FALSE(player()->seekHistory().empty());
+    EXPECT_DOUBLE_EQ(player()->seekHistory().back(), 100.0);
+    EXPECT_NEAR(data().livestreamOffset(), 0.0f, 1e-3f);
+}
+
+TEST_F(CommandTest, AFractionSeekIsFramedBySeekingSignalsAndReportsThePausedPosition) {
+    load();
+    delegate->signals.clear();
+    int completions = 0;
+    channel->seek(0.5, nullptr, [&] { ++completions; });
+    EXPECT_FALSE(channel->hasPositionObserver());
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(seekingSignals(*delegate),
+              (std::vector<std::string>{"seekStart", "seekEnd", "position"}));
+    EXPECT_FLOAT_EQ(data().positionSeconds(), 10.0f);
+    EXPECT_FLOAT_EQ(data().positionPercent(), 0.5f);
+    EXPECT_TRUE(channel->hasPositionObserver());
+    EXPECT_EQ(channel->player()->timeObserverCount(), 1u);
+
+    // Within a second of the position nothing is sought and the completion is dropped.
+    delegate->signals.clear();
+    channel->seek(0.52, nullptr, [&] { ++completions; });
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(seekingSignals(*delegate).empty());
+
+    // While playing, the completion reports no position of its own.
+    channel->play();
+    sim.runUntilIdle();
+    delegate->signals.clear();
+    channel->seek(0.1, nullptr, nullptr);
+    sim.runUntilIdle();
+    EXPECT_EQ(seekingSignals(*delegate), (std::vector<std::string>{"seekStart", "seekEnd"}));
+}
+
+TEST_F(CommandTest, AScrubSendsOneStartAndOneEndAndResumesWhatPlayedBefore) {
+    SimMediaScript script;
+    script.duration = 60.0;
+    load(script);
+    channel->play();
+    sim.advance(1.0);
+    delegate->signals.clear();
+
+    auto sequence = ZelSeekSequence::create();
+    channel->seek(0.5, sequence, nullptr);
+    EXPECT_EQ(sequence->state(), ZelSeekSequenceState::started);
+    EXPECT_EQ(channel->player()->rate(), 0.0);
+    channel->seek(0.7, sequence, nullptr);
+    // Close to the position: no seek, and a started scrub sends nothing more.
+    channel->seek(0.7, sequence, nullptr);
+    sim.runUntilIdle();
+    // Playing before the scrub (the value is gated): the seeks report no position either.
+    EXPECT_EQ(seekingSignals(*delegate), std::vector<std::string>{"seekStart"});
+    EXPECT_TRUE(delegate->only("pause").empty());
+
+    delegate->signals.clear();
+    sequence->endSequence();
+    EXPECT_EQ(sequence->state(), ZelSeekSequenceState::ended);
+    EXPECT_EQ(seekingSignals(*delegate), std::vector<std::string>{"seekEnd"});
+    EXPECT_EQ(channel->player()->rate(), 1.0);
+    EXPECT_NEAR(channel->player()->currentTime(), 42.0, 0.01);
+
+    // A new scrub within a second of the position still pauses and starts.
+    delegate->signals.clear();
+    channel->seek(channel->streamData()->positionPercent(), ZelSeekSequence::create(), nullptr);
+    EXPECT_EQ(seekingSignals(*delegate), std::vector<std::string>{"seekStart"});
+    EXPECT_EQ(channel->player()->rate(), 0.0);
+}
+
+TEST_F(CommandTest, AScrubOfAPausedStreamStaysPaused) {
+    load();
+    auto sequence = ZelSeekSequence::create();
+    channel->seek(0.5, sequence, nullptr);
+    sim.runUntilIdle();
+    sequence->endSequence();
+    sim.runUntilIdle();
+    EXPECT_EQ(channel->player()->rate(), 0.0);
+    EXPECT_FALSE(data().isVideoPlaying());
+}
+
+TEST_F(CommandTest, ASeekBySecondsClearsAnEndedScrubAndSendsItsOwnSignals) {
+    load();
+    auto sequence = ZelSeekSequence::create();
+    channel->seek(0.5, sequence, nullptr);
+    sim.runUntilIdle();
+    sequence->endSequence();
+    delegate->signals.clear();
+    int completions = 0;
+
+    // A stored (ended) scrub silences a fraction seek's own start and end...
+    channel->seek(0.2, nullptr, nullptr);
+    sim.runUntilIdle();
+    EXPECT_EQ(seekingSignals(*delegate),
+              (std::vector<std::string>{"seekStart", "seekEnd", "position"}));
+    delegate->signals.clear();
+    channel->seek(0.5, sequence, nullptr);
+    sim.runUntilIdle();
+    EXPECT_EQ(seekingSignals(*delegate), std::vector<std::string>{"position"});
+
+    // ...a seek by seconds drops it, so its start and end are sent.
+    delegate->signals.clear();
+    channel->seekBy(-3.0, [&] { ++completions; });
+    sim.runUntilIdle();
+    EXPECT_FALSE(channel->seekSequence());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(seekingSignals(*delegate),
+              (std::vector<std::string>{"seekStart", "seekEnd", "position"}));
+    EXPECT_FLOAT_EQ(data().positionSeconds(), 7.0f);
+    // No one-second threshold for a seek by seconds.
+    channel->seekBy(0.2, [&] { ++completions; });
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, 2);
+    EXPECT_FLOAT_EQ(data().positionSeconds(), 7.2f);
+}
+
+TEST_F(CommandTest, ADateSeekAlwaysStartsButEndsOnlyWithoutAStoredScrub) {
+    SimMediaScript script;
+    script.duration = 60.0;
+    const auto start = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    script.programDateTimeStart = start;
+    load(script);
+    delegate->signals.clear();
+    int completions = 0;
+    channel->seekToDate(start + std::chrono::seconds(30), [&] { ++completions; });
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(seekingSignals(*delegate),
+              (std::vector<std::string>{"seekStart", "seekEnd", "position"}));
+    EXPECT_FLOAT_EQ(data().positionSeconds(), 30.0f);
+
+    auto sequence = ZelSeekSequence::create();
+    channel->seek(0.1, sequence, nullptr);
+    sim.runUntilIdle();
+    delegate->signals.clear();
+    channel->seekToDate(start + std::chrono::seconds(40), [&] { ++completions; });
+    sim.runUntilIdle();
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(seekingSignals(*delegate), (std::vector<std::string>{"seekStart", "position"}));
+}
+
+TEST_F(CommandTest, ASeekThatLandsAfterResetLeavesNoObserverBehind) {
+    SimMediaScript script;
+    script.seekDelay = 1.0;
+    load(script);
+    bool completed = false;
+    channel->seek(0.5, nullptr, [&] { completed = true; });
+    channel->reset();
+    sim.advance(2.0);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(channel->hasPositionObserver());
+    EXPECT_EQ(channel->player()->timeObserverCount(), 0u);
+}
+
+TEST_F(CommandTest, SelectingATrackSwitchesTheOptionAndRepublishesTheTracks) {
+    SimMediaScript script;
+    script.audioOptions = {{"a1", "English", "Englisch", "en"},
+                           {"a2", "German", "Deutsch", "de"},
+                           {"a3", "German", "Deutsch 2", "de"}};
+    load(script);
+    delegate->signals.clear();
+    ZelMediaAudioTrack german;
+    german.identifier = "German";
+    channel->selectAudioTrack(german);
+    // Two options share the English name: the first is chosen, both read as selected.
+    EXPECT_EQ(item()
+                  ->selectedMediaOption(
+                      *item()->asset()->mediaSelectionGroup(MediaCharacteristic::audible))
+                  ->identifier,
+              "a2");
+    EXPECT_EQ(delegate->only("tracks"),
+              std::vector<std::string>{
+                  "tracks English/en/Englisch German/de/Deutsch* German/de/Deutsch 2*"});
+    ASSERT_TRUE(data().audioTracks());
+    EXPECT_TRUE(data().audioTracks()->at(1).isSelected);
+
+    ZelMediaAudioTrack unknown;
+    unknown.identifier = "Klingon";
+    channel->selectAudioTrack(unknown);
+    EXPECT_EQ(delegate->only("tracks").back(),
+              "tracks English/en/Englisch German/de/Deutsch German/de/Deutsch 2");
+}
+
+TEST_F(CommandTest, SelectingATrackWithoutItemOrAlternativesDoesNothing) {
+    load();
+    delegate->signals.clear();
+    ZelMediaAudioTrack track;
+    track.identifier = "English";
+    channel->selectAudioTrack(track);
+    channel->reset();
+    channel->selectAudioTrack(track);
+    EXPECT_TRUE(delegate->only("tracks").empty());
+}
+
+TEST_F(CommandTest, ActivationContinuesFromTheSnapshot) {
+    SimMediaScript script;
+    script.duration = 60.0;
+    script.audioOptions = {{"a1", "English", "Englisch", "en"}, {"a2", "German", "Deutsch", "de"}};
+    load(script);
+    channel->deactivate();
+    EXPECT_FALSE(channel->isActive());
+
+    auto snapshot = ZelMediaSessionStaticStreamData::captureFrom(data());
+    snapshot->setPositionPercent(0.5f);
+    snapshot->setIsVideoPlaying(true);
+    auto tracks = *data().audioTracks();
+    tracks[0].isSelected = false;
+    tracks[1].isSelected = true;
+    snapshot->setAudioTracks(tracks);
+    channel->activate(snapshot);
+    EXPECT_TRUE(channel->isActive());
+    EXPECT_EQ(channel->player()->rate(), 1.0);
+    sim.runUntilIdle();
+    EXPECT_NEAR(player()->seekHistory().back(), 30.0, 1e-9);
+    EXPECT_TRUE(data().audioTracks()->at(1).isSelected);
+
+    // A paused snapshot within a second of the position: no seek, paused.
+    const auto seeks = player()->seekHistory().size();
+    auto paused = ZelMediaSessionStaticStreamData::captureFrom(data());
+    paused->setIsVideoPlaying(false);
+    channel->activate(paused);
+    sim.runUntilIdle();
+    EXPECT_EQ(player()->seekHistory().size(), seeks);
+    EXPECT_EQ(channel->player()->rate(), 0.0);
 }

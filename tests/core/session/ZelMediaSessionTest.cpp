@@ -1,0 +1,693 @@
+#include "zel/session/ZelMediaSession.hpp"
+#include "av/SimMediaFixture.hpp"
+#include "zel/ZelHeartbeat.hpp"
+#include "zel/config/ZelAdvertisement.hpp"
+#include "zel/config/ZelAnalyticsFactory.hpp"
+#include "zel/config/ZelPlaybackOptions.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/layers/ZelAdLayer.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/layers/ZelPlayerLayerView.hpp"
+#include "zel/providers/ZelAdvertisementProviderBase.hpp"
+#include "zel/providers/ZelAdvertisementProviderFactory.hpp"
+#include "zel/providers/ZelDRMProviderFactory.hpp"
+#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
+#include "zel/session/ZelURLAsset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+using namespace zel;
+using namespace zel::platform::av;
+
+namespace {
+
+const std::string kSource = "https://media.example/show/index.m3u8";
+const std::string kStreamUrl = kSource + "?dw=600";
+const std::string kHeartbeatInit = "https://hb.example/init";
+const std::string kHeartbeatValidate = "https://hb.example/validate";
+
+std::string describe(const ZelMediaSessionState& state) {
+    std::ostringstream text;
+    text << toString(state);
+    if (const auto* active = state.asActive())
+        text << " " << toString(active->state);
+    if (const auto* suspended = state.asSuspended())
+        text << (suspended->error ? " " + std::to_string(suspended->error->code()) : "")
+             << (suspended->playOnResume ? " playOnResume" : "");
+    if (const auto* failure = state.asError())
+        text << " " << failure->error.code();
+    return text.str();
+}
+
+/// Writes every observer event as one line.
+class RecordingObserver : public ZelMediaSessionObserver {
+public:
+    std::vector<std::string> events;
+    std::function<void(ZelMediaSession&)> onStateChange;
+
+    void didChangeState(ZelMediaSession& session, const ZelMediaSessionState& state) override {
+        events.push_back("state " + describe(state));
+        if (onStateChange)
+            onStateChange(session);
+    }
+    void mediaSessionDidChangeOutputChannelTo(ZelMediaSession&,
+                                              ZelMediaSessionOutputChannel c) override {
+        events.push_back(std::string("output ") + toString(c));
+    }
+    void willClose(ZelMediaSession&) override { events.push_back("willClose"); }
+    void didClose(ZelMediaSession&) override { events.push_back("didClose"); }
+    void mediaSessionDidStartAdSlot(ZelMediaSession&,
+                                    const std::vector<ZelAdvertisementItem>& items) override {
+        events.push_back("adStart " + std::to_string(items.size()));
+    }
+    void mediaSessionDidEndAdSlot(ZelMediaSession&,
+                                  const std::vector<ZelAdvertisementItem>& items) override {
+        events.push_back("adEnd " + std::to_string(items.size()));
+    }
+    void willPlay(ZelMediaSession&) override { events.push_back("willPlay"); }
+    void willPause(ZelMediaSession&) override { events.push_back("willPause"); }
+    void videoReachedEnd(ZelMediaSession&) override { events.push_back("videoReachedEnd"); }
+    void sessionReachedEnd(ZelMediaSession&) override { events.push_back("sessionReachedEnd"); }
+
+    /// Events other than the frequent ones (position, buffer, loading, volume, output).
+    std::vector<std::string> lifecycle() const {
+        std::vector<std::string> result;
+        for (const auto& e : events)
+            if (e.rfind("output", 0) != 0)
+                result.push_back(e);
+        return result;
+    }
+};
+
+/// The control binding's place: records the play/pause signals passed on.
+class RecordingSignals : public ZelMediaPlaybackSignalsDelegate {
+public:
+    std::vector<std::string>* log = nullptr;
+    void itemInitialized(const std::shared_ptr<ZelMediaPlaybackStreamData>&) override {}
+    void positionDidChangeTo(float, float) override {}
+    void livestreamSeekableRangeDidChangeTo(const LivestreamSeekableRange&) override {}
+    void bufferDidChangeTo(float) override {}
+    void volumeDidChangeTo(float) override {}
+    void mutedDidChangeTo(bool, float) override {}
+    void loadingDidChangeTo(bool) override {}
+    void didReceivePlaySignal() override { log->push_back("delegate play"); }
+    void didReceivePauseSignal() override { log->push_back("delegate pause"); }
+    void didReceiveItemReachedEndSignal() override { log->push_back("delegate end"); }
+    void outputChannelDidChangeTo(ZelMediaSessionOutputChannel) override {}
+};
+
+class RecordingCastConnection : public ZelChromeCastConnection {
+public:
+    std::vector<std::string>* log = nullptr;
+    void disconnect() override { log->push_back("cast disconnect"); }
+    void disconnectAndStopCasting() override { log->push_back("cast stop"); }
+};
+
+/// Plays nothing itself: the test says when a slot starts and ends.
+class ScriptedAdProvider : public ZelAdvertisementProviderBase {
+public:
+    std::vector<std::vector<ZelAdvertisementItem>> requests;
+    ZelAdvertisementState adState = ZelAdvertisementState::playback;
+    ZelAdvertisementState state() const override { return adState; }
+    bool isAdTypeSupported(std::string_view id) const override {
+        return id.find("preroll") != std::string_view::npos;
+    }
+    void request(const std::vector<ZelAdvertisementItem>& items, Completion) override {
+        requests.push_back(items);
+    }
+};
+
+class SessionTest : public zel::test::SimMediaTest {
+protected:
+    std::shared_ptr<ZelPlayerConfig> config = ZelPlayerConfig::create(kSource);
+    ZelStreamUrlProviderFactory urlFactory;
+    ZelAdvertisementProviderFactory adFactory;
+    ZelDRMProviderFactory drmFactory;
+    ZelAnalyticsFactory analyticsFactory;
+    std::shared_ptr<ZelLayerManager> layerManager = ZelLayerManager::create();
+    std::shared_ptr<ZelURLAsset> asset;
+    std::shared_ptr<ZelMediaSession> session;
+    std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
+    std::shared_ptr<RecordingSignals> signals = std::make_shared<RecordingSignals>();
+    std::vector<std::string> log;
+
+    SessionTest() { signals->log = &observer->events; }
+    ~SessionTest() override {
+        if (session)
+            session->close();
+        session.reset();
+        if (asset)
+            asset->release();
+        layerManager->release();
+        ZelChromeCastConnection::setMaker(nullptr);
+    }
+
+    /// A session over `script`, observed; initialised and loaded unless told otherwise.
+    void start(SimMediaScript script = {}, bool initialize = true, bool runLoop = true) {
+        backend->script(kStreamUrl, script);
+        asset = ZelURLAsset::create(config, urlFactory);
+        asset->refresh();
+        sim.runUntilIdle();
+        session = ZelMediaSession::create(asset, config, adFactory, drmFactory, analyticsFactory,
+                                          layerManager, std::nullopt);
+        session->add(observer);
+        session->setDelegate(signals);
+        if (initialize)
+            session->initialize();
+        if (runLoop)
+            sim.runUntilIdle();
+    }
+    std::shared_ptr<SimMediaPlayer> player() const {
+        auto channel = std::static_pointer_cast<ZelMediaSessionControllerAVPlayer>(
+            session->sessionControllers().front());
+        return std::static_pointer_cast<SimMediaPlayer>(channel->player());
+    }
+    std::string state() const { return describe(*session->state()); }
+    void playing() {
+        session->play();
+        sim.runUntilIdle();
+        ASSERT_EQ(state(), "active playing");
+    }
+    void enableHeartbeat(double interval = 30.0) {
+        config->setHeartbeat(
+            ZelHeartbeat::create(std::nullopt, platform::Url::parse(kHeartbeatInit),
+                                 platform::Url::parse(kHeartbeatValidate), true, interval,
+                                 std::nullopt, ZelUrlRequestMethod::get));
+        sim.http().reply("*", kHeartbeatInit, 200, R"({"data":"T1"})");
+        sim.http().reply("*", kHeartbeatValidate, 204, "");
+    }
+};
+
+struct CountingAnalytics : ZelAnalytics {
+    static constexpr std::string_view type = "counter";
+    explicit CountingAnalytics(const ZelAnalyticsConfig&) {}
+    void startTracking(std::shared_ptr<MediaPlayer>) override {}
+    void stopTracking() override {}
+};
+
+SimMediaScript liveScript() {
+    SimMediaScript script;
+    script.duration = std::numeric_limits<double>::quiet_NaN();
+    return script;
+}
+
+} // namespace
+
+TEST_F(SessionTest, InitialisationGoesThroughItsStatesAndHandsThePictureOver) {
+    start({}, false);
+    EXPECT_EQ(state(), "readyToInitialize");
+    EXPECT_TRUE(session->sessionControllers().empty());
+    EXPECT_TRUE(session->advertisementProvider());
+    EXPECT_FALSE(session->drmProvider());
+    EXPECT_FALSE(session->analytics());
+    session->initialize();
+    sim.runUntilIdle();
+    EXPECT_EQ(observer->lifecycle(),
+              (std::vector<std::string>{"state readyToInitialize", "state initializing",
+                                        "state active initializing"}));
+    ASSERT_EQ(session->sessionControllers().size(), 1u);
+    EXPECT_EQ(session->selectedSessionController(), session->sessionControllers().front());
+    EXPECT_EQ(layerManager->playerLayerView()->player(), player());
+    EXPECT_EQ(session->advertisementProvider()->adLayer(), session->adLayer());
+    EXPECT_EQ(session->advertisementProvider()->delegate(), session);
+    EXPECT_TRUE(session->hasErrorSubscription());
+    // Autoplay is off: nothing plays.
+    EXPECT_EQ(player()->rate(), 0.0);
+    // The channel's output reaches the observers on the main queue.
+    EXPECT_FALSE(observer->events.empty());
+    EXPECT_EQ(session->chromeCastConnection()->castState(), ZelCastState::unaivalable);
+}
+
+TEST_F(SessionTest, ProvidersAndAnalyticsFollowTheConfiguration) {
+    analyticsFactory.add<CountingAnalytics>();
+    config->setAnalytics(
+        std::vector<ZelAnalyticsConfig>{{"counter", {}}, {"unknown", {}}, {"counter", {}}});
+    auto drm = std::make_shared<ZelDRM>();
+    drm->enabled = true;
+    config->setDrm(drm);
+    start({}, false);
+    ASSERT_TRUE(session->analytics());
+    EXPECT_EQ(session->analytics()->size(), 2u);
+    EXPECT_TRUE(session->drmProvider());
+    session->close();
+
+    drm->enabled = std::nullopt;
+    config->setAnalytics(std::nullopt);
+    start({}, false);
+    EXPECT_FALSE(session->drmProvider());
+    EXPECT_FALSE(session->analytics());
+}
+
+TEST_F(SessionTest, AFailedLoadEndsInErrorAndSoDoesALaterPlayerFailure) {
+    SimMediaScript broken;
+    broken.itemLoadError = MediaError{MediaErrorCode::failedToLoadMediaData, "404"};
+    start(broken);
+    EXPECT_EQ(state(), "error 1039");
+    session->close();
+
+    observer->events.clear();
+    start();
+    player()->failItem(MediaError{MediaErrorCode::decoderNotFound, "codec"});
+    sim.runUntilIdle();
+    EXPECT_EQ(session->state()->isError(), true);
+}
+
+TEST_F(SessionTest, StreamDataBeforeAnyChannelAndAfterCloseIsNeutral) {
+    std::vector<std::shared_ptr<ZelMediaPlaybackStreamData>> seen;
+    // A host observer reads the stream data as soon as it hears of the session.
+    observer->onStateChange = [&](ZelMediaSession& s) {
+        if (s.sessionControllers().empty())
+            seen.push_back(s.streamData());
+    };
+    start({}, true, false);
+    ASSERT_EQ(seen.size(), 2u); // readyToInitialize and initializing come before the channel
+    const auto& neutral = *seen.front();
+    EXPECT_EQ(neutral.streamType(), ZelMediaSessionStreamType::unknown);
+    EXPECT_EQ(neutral.duration(), -1.0f);
+    EXPECT_EQ(neutral.outputChannel(), ZelMediaSessionOutputChannel::avPlayer);
+    EXPECT_FALSE(neutral.isVideoPlaying());
+    EXPECT_FALSE(neutral.audioTracks());
+    sim.runUntilIdle();
+    EXPECT_EQ(session->streamData(), session->sessionControllers().front()->streamData());
+    session->close();
+    EXPECT_EQ(session->streamData()->streamType(), ZelMediaSessionStreamType::unknown);
+}
+
+// What each command does in each state: forwarded to the channel, refused, or ignored.
+TEST_F(SessionTest, PlayIsTakenOnlyWhileActiveOrCompleted) {
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+        bool plays;
+        bool refused;
+    };
+    SimMediaScript shortClip;
+    shortClip.duration = 2.0;
+    shortClip.itemReadyDelay = 1.0;
+    const std::vector<Case> cases{
+        {"readyToInitialize", [&] { start(shortClip, false); }, false, true},
+        {"initializing", [&] { start(shortClip, true, false); }, false, true},
+        {"active initializing", [&] { start(shortClip), sim.advance(1.0); }, true, false},
+        {"active paused",
+         [&] {
+             start(shortClip), sim.advance(1.0), playing(), session->pause(), sim.runUntilIdle();
+         },
+         true, false},
+        {"suspended",
+         [&] { start(shortClip), sim.advance(1.0), playing(), session->suspend({}, false); }, false,
+         true},
+        {"error",
+         [&] {
+             start(shortClip), sim.advance(1.0);
+             player()->failItem(MediaError{MediaErrorCode::decoderNotFound, "x"});
+             sim.runUntilIdle();
+         },
+         false, true},
+        {"completed",
+         [&] {
+             start(shortClip), sim.advance(1.0), playing(), sim.advance(3.0);
+             // Back to the start, as the replay control does; the state stays.
+             session->seek(0.0, nullptr, nullptr), sim.runUntilIdle();
+         },
+         true, false},
+        {"closed", [&] { start(shortClip), sim.advance(1.0), session->close(); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        if (c.name != std::string("closed") && c.name != std::string("readyToInitialize")) {
+            EXPECT_EQ(state().rfind(c.name, 0), 0u) << state();
+        }
+        sim.log().clear();
+        session->play();
+        sim.runUntilIdle();
+        EXPECT_EQ(sim.log().contains("Play failed - state != active"), c.refused);
+        if (!session->sessionControllers().empty()) {
+            EXPECT_EQ(player()->rate() == 1.0, c.plays);
+        }
+        session->close();
+        session.reset();
+        asset->release();
+    }
+}
+
+TEST_F(SessionTest, ForwardedCommandsReachTheChannelWhateverTheStateAndNeedOne) {
+    struct Command {
+        const char* name;
+        std::function<void(ZelMediaSession&)> call;
+        std::function<bool(SimMediaPlayer&)> reached;
+    };
+    ZelMediaAudioTrack german;
+    german.identifier = "German";
+    const std::vector<Command> commands{
+        {"pause", [](auto& s) { s.pause(); }, [](auto& p) { return p.rate() == 0.0; }},
+        {"mute", [](auto& s) { s.mute(); }, [](auto& p) { return p.isMuted(); }},
+        {"volume", [](auto& s) { s.changeVolume(0.3f); },
+         [](auto& p) { return p.volume() == 0.3f; }},
+        {"seek", [](auto& s) { s.seek(0.5, nullptr, nullptr); },
+         [](auto& p) { return !p.seekHistory().empty() && p.seekHistory().back() == 10.0; }},
+        {"seekBy", [](auto& s) { s.seekBy(4.0, nullptr); },
+         [](auto& p) { return !p.seekHistory().empty() && p.seekHistory().back() == 4.0; }},
+        {"audio track", [german](auto& s) { s.selectAudioTrack(german); },
+         [](auto& p) {
+             auto group =
+                 p.currentItem()->asset()->mediaSelectionGroup(MediaCharacteristic::audible);
+             return p.currentItem()->selectedMediaOption(*group)->identifier == "a2";
+         }},
+    };
+    SimMediaScript script;
+    script.audioOptions = {{"a1", "English", "Englisch", "en"}, {"a2", "German", "Deutsch", "de"}};
+    for (const auto& command : commands) {
+        for (const char* where : {"active", "suspended"}) {
+            SCOPED_TRACE(std::string(command.name) + " while " + where);
+            start(script);
+            player()->play();
+            sim.runUntilIdle();
+            if (where == std::string("suspended"))
+                session->suspend({}, false), player()->play(), sim.runUntilIdle();
+            command.call(*session);
+            sim.runUntilIdle();
+            EXPECT_TRUE(command.reached(*player()));
+            session->close();
+            asset->release();
+        }
+        SCOPED_TRACE(std::string(command.name) + " without a channel");
+        const auto players = backend->players().size();
+        start(script, false);
+        bool completed = false;
+        command.call(*session);
+        session->seekBy(1.0, [&] { completed = true; });
+        sim.runUntilIdle();
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(backend->players().size(), players);
+        EXPECT_TRUE(session->sessionControllers().empty());
+        session->close();
+        asset->release();
+    }
+}
+
+TEST_F(SessionTest, SuspendAndResumeFollowThePlayingStateInOrder) {
+    start();
+    playing();
+    observer->events.clear();
+    session->suspend({}, false);
+    EXPECT_EQ(observer->lifecycle(),
+              (std::vector<std::string>{"state active paused", "willPause", "delegate pause",
+                                        "state suspended playOnResume"}));
+    EXPECT_EQ(player()->rate(), 0.0);
+    // A play signal while suspended changes nothing but is passed on.
+    observer->events.clear();
+    player()->play();
+    sim.runUntilIdle();
+    EXPECT_EQ(observer->lifecycle(), (std::vector<std::string>{"willPlay", "delegate play"}));
+    player()->pause();
+    sim.runUntilIdle();
+
+    observer->events.clear();
+    session->resume(false);
+    sim.runUntilIdle();
+    EXPECT_EQ(observer->lifecycle(),
+              (std::vector<std::string>{"state active paused", "state active playing", "willPlay",
+                                        "delegate play"}));
+
+    // A paused suspension resumes paused.
+    session->pause();
+    sim.runUntilIdle();
+    session->suspend({}, false);
+    observer->events.clear();
+    session->resume(false);
+    sim.runUntilIdle();
+    EXPECT_EQ(observer->lifecycle(), std::vector<std::string>{"state active paused"});
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
+TEST_F(SessionTest, AnErrorSuspensionIsLeftOnlyByRestoring) {
+    ZelChromeCastConnection::setMaker([this] {
+        auto connection = std::make_shared<RecordingCastConnection>();
+        connection->log = &log;
+        return connection;
+    });
+    start();
+    playing();
+    const auto failure = error(ZelErrorType::heartbeatInvalidValidationUrl);
+    session->suspend(failure, false);
+    EXPECT_EQ(state(), "suspended " + std::to_string(failure.code()) + " playOnResume");
+    EXPECT_EQ(log, std::vector<std::string>{"cast disconnect"});
+    // A second error replaces the first; playOnResume now says whether it still plays.
+    const auto second = error(ZelErrorType::heartbeatInvalidInitUrl);
+    session->suspend(second, false);
+    EXPECT_EQ(state(), "suspended " + std::to_string(second.code()));
+    session->suspend({}, false);
+    EXPECT_EQ(state(), "suspended " + std::to_string(second.code()));
+
+    session->resume(false);
+    EXPECT_TRUE(session->state()->isSuspended());
+    session->restore();
+    sim.runUntilIdle();
+    EXPECT_EQ(state(), "active paused");
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
+TEST_F(SessionTest, SuspendOutsideActiveDoesNothing) {
+    SimMediaScript slow;
+    slow.itemReadyDelay = 1.0;
+    start(slow, false);
+    session->suspend(error(ZelErrorType::heartbeatInvalidInitUrl), false);
+    EXPECT_EQ(state(), "readyToInitialize");
+    session->initialize();
+    session->suspend({}, false);
+    EXPECT_EQ(state(), "initializing");
+    sim.advance(1.0);
+    player()->failItem(MediaError{MediaErrorCode::decoderNotFound, "x"});
+    sim.runUntilIdle();
+    session->suspend({}, false);
+    EXPECT_TRUE(session->state()->isError());
+}
+
+TEST_F(SessionTest, ExternalPlaybackGoesOnWhenTheHostAsks) {
+    AudioSession::shared()->simulateRouteChange({{{AudioPortType::hdmi, "TV"}}});
+    start();
+    playing();
+    session->suspend({}, true);
+    EXPECT_EQ(state(), "suspended playOnResume");
+    EXPECT_EQ(player()->rate(), 1.0);
+}
+
+TEST_F(SessionTest, ResumingALiveStreamPlaysAtTheLiveEdge) {
+    config->status()->isLivestream = true;
+    start(liveScript());
+    playing();
+    session->seek(0.2, nullptr, nullptr);
+    sim.runUntilIdle();
+    session->suspend({}, false);
+    session->resume(false);
+    sim.runUntilIdle();
+    EXPECT_EQ(state(), "active playing");
+    const auto range = session->streamData()->livestreamSeekableRange();
+    EXPECT_DOUBLE_EQ(player()->seekHistory().back(), range.start + range.duration);
+    for (double seek : player()->seekHistory())
+        EXPECT_TRUE(std::isfinite(seek));
+}
+
+TEST_F(SessionTest, AHeartbeatStartsBeforePlaybackAndItsFailureSuspends) {
+    enableHeartbeat(30.0);
+    SimMediaScript longClip;
+    longClip.duration = 600.0;
+    start(longClip);
+    session->play();
+    EXPECT_EQ(player()->rate(), 0.0); // waits for the initialisation reply
+    sim.runUntilIdle();
+    EXPECT_EQ(state(), "active playing");
+    EXPECT_EQ(config->heartbeat()->state(), ZelHeartbeatState::active);
+
+    sim.http().reply("*", kHeartbeatValidate, 503, R"({"message":"gone","code":503})");
+    observer->events.clear();
+    sim.advance(30.0);
+    ASSERT_TRUE(session->state()->isSuspended());
+    const auto current = *session->state();
+    const auto* suspended = current.asSuspended();
+    ASSERT_TRUE(suspended->error);
+    EXPECT_GE(suspended->error->code(), 500);
+    EXPECT_LE(suspended->error->code(), 504);
+    EXPECT_TRUE(suspended->playOnResume);
+    EXPECT_EQ(observer->lifecycle().back().rfind("state suspended", 0), 0u);
+    EXPECT_EQ(player()->rate(), 0.0);
+    EXPECT_FALSE(config->heartbeat()->hasValidationTimer());
+
+    // The retry restores and starts the heartbeat again before playing.
+    const auto inits = sim.http().requestsTo("*", kHeartbeatInit).size();
+    sim.http().reply("*", kHeartbeatValidate, 204, "");
+    session->restore();
+    sim.runUntilIdle();
+    EXPECT_EQ(sim.http().requestsTo("*", kHeartbeatInit).size(), inits + 1);
+    EXPECT_EQ(state(), "active playing");
+}
+
+TEST_F(SessionTest, AutoplayWaitsForTheStartDateSeekAndForALiveEvent) {
+    SimMediaScript script;
+    script.duration = 60.0;
+    script.seekDelay = 1.0;
+    const auto origin = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    script.programDateTimeStart = origin;
+    config->playbackOptions()->autoplay = true;
+    config->playbackOptions()->startDate = origin + std::chrono::seconds(20);
+    start(script);
+    EXPECT_EQ(player()->rate(), 0.0);
+    sim.advance(1.0);
+    EXPECT_EQ(state(), "active playing");
+    EXPECT_NEAR(player()->currentTime(), 20.0, 0.01);
+    // Playback has started: the start date served its purpose.
+    EXPECT_FALSE(config->playbackOptions()->startDate);
+    session->close();
+
+    config->status()->isLivestream = true;
+    config->status()->isLive = false;
+    start();
+    EXPECT_EQ(state(), "active initializing");
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
+TEST_F(SessionTest, ADeniedCastingOutputHandsBackInsteadOfPlaying) {
+    ZelChromeCastConnection::setMaker([this] {
+        auto connection = std::make_shared<RecordingCastConnection>();
+        connection->log = &log;
+        return connection;
+    });
+    auto features = config->features();
+    features.denyAccess(ZelFeatureType::casting);
+    features.onAccessDenied = [this](ZelFeatureType type) {
+        log.push_back(std::string("denied ") + std::string(rawValue(type)));
+    };
+    config->setFeatures(features);
+    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    start();
+    log.clear();
+    session->play();
+    EXPECT_EQ(log, (std::vector<std::string>{"denied casting", "cast stop"}));
+    sim.runUntilIdle();
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
+TEST_F(SessionTest, WithoutCastingSetUpTheConnectionSeesNoCastSession) {
+    auto connection = ZelChromeCastConnection::make();
+    EXPECT_EQ(connection->castState(), ZelCastState::unaivalable);
+    EXPECT_FALSE(connection->currentSession());
+    connection->disconnect();
+    EXPECT_TRUE(sim.log().contains("no cast session"));
+}
+
+TEST_F(SessionTest, APrerollSlotShowsTheAdLayerAndPlaysTheContentAfterwards) {
+    adFactory.map[ZelAdvertisementClient::ima] = [] {
+        return std::make_shared<ScriptedAdProvider>();
+    };
+    config->advertisement()->enabled = true;
+    ZelAdvertisementItem preroll;
+    preroll.id = "preroll-1";
+    ZelAdvertisementItem other;
+    other.id = "banner";
+    config->advertisement()->adItems = {preroll, other};
+    start();
+    auto provider = std::static_pointer_cast<ScriptedAdProvider>(session->advertisementProvider());
+    session->play();
+    ASSERT_EQ(provider->requests.size(), 1u);
+    EXPECT_EQ(provider->requests[0], std::vector<ZelAdvertisementItem>{preroll});
+    EXPECT_EQ(config->advertisement()->adItems, std::vector<ZelAdvertisementItem>{other});
+    EXPECT_EQ(layerManager->layers(ZelLayerType::ad),
+              std::vector<platform::ui::ViewPtr>{session->adLayer()});
+    EXPECT_EQ(player()->rate(), 0.0);
+
+    provider->adState = ZelAdvertisementState::ad;
+    session->advertisementProviderDidStartSlot(*provider, {preroll});
+    EXPECT_EQ(state(), "active playing");
+    // While the ad runs, play does nothing.
+    session->play();
+    EXPECT_EQ(provider->requests.size(), 1u);
+    provider->adState = ZelAdvertisementState::playback;
+    observer->events.clear();
+    session->advertisementProviderDidEndSlot(*provider, {preroll});
+    sim.advance(1.0);
+    EXPECT_FALSE(layerManager->layers(ZelLayerType::ad));
+    EXPECT_EQ(player()->rate(), 1.0);
+    EXPECT_EQ(observer->lifecycle(), (std::vector<std::string>{"state active playing", "willPlay",
+                                                               "delegate play", "adEnd 1"}));
+}
+
+TEST_F(SessionTest, TheEndOfTheItemCompletesTheSession) {
+    SimMediaScript clip;
+    clip.duration = 2.0;
+    start(clip);
+    playing();
+    observer->events.clear();
+    sim.advance(3.0);
+    EXPECT_EQ(observer->lifecycle(),
+              (std::vector<std::string>{"state active paused", "willPause", "delegate pause",
+                                        "videoReachedEnd", "delegate end", "state completed",
+                                        "sessionReachedEnd"}));
+}
+
+TEST_F(SessionTest, CloseTellsObserversAndLeavesNoTimerOrSubscriptionBehind) {
+    enableHeartbeat(30.0);
+    SimMediaScript longClip;
+    longClip.duration = 600.0;
+    start(longClip);
+    playing();
+    sim.advance(2.5);
+    ASSERT_TRUE(session->hasAdTimer());
+    ASSERT_TRUE(config->heartbeat()->hasValidationTimer());
+    ASSERT_TRUE(session->hasSubscriptions());
+    auto channel = session->sessionControllers().front();
+    auto keptPlayer = player();
+    std::weak_ptr<ZelMediaSessionControllerAVPlayer> weakChannel =
+        std::static_pointer_cast<ZelMediaSessionControllerAVPlayer>(channel);
+    channel.reset();
+
+    observer->events.clear();
+    session->close();
+    // Stopping the local channel pauses it while the observers still listen.
+    EXPECT_EQ(observer->lifecycle(),
+              (std::vector<std::string>{"willClose", "state active paused", "willPause",
+                                        "delegate pause", "didClose"}));
+    EXPECT_EQ(session->observers().size(), 0u);
+    EXPECT_FALSE(session->state());
+    EXPECT_FALSE(session->config());
+    EXPECT_FALSE(session->layerManager());
+    EXPECT_FALSE(session->advertisementProvider());
+    EXPECT_FALSE(session->delegate());
+    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(session->hasSubscriptions());
+    EXPECT_FALSE(session->hasErrorSubscription());
+    EXPECT_FALSE(config->heartbeat()->hasValidationTimer());
+    EXPECT_FALSE(asset->hasValidationTimer());
+    EXPECT_FALSE(asset->state());
+    EXPECT_TRUE(session->sessionControllers().empty());
+    EXPECT_FALSE(keptPlayer->currentItem());
+    EXPECT_EQ(keptPlayer->timeObserverCount(), 0u);
+    EXPECT_EQ(keptPlayer->rate(), 0.0);
+    EXPECT_TRUE(weakChannel.expired());
+
+    // Nothing is left to run on the loop, and commands and signals do nothing.
+    layerManager->reset();
+    keptPlayer.reset();
+    sim.runUntilIdle();
+    EXPECT_EQ(sim.loop().pendingCount(), 0u);
+    observer->events.clear();
+    session->play();
+    session->didReceivePlaySignal();
+    session->outputChannelDidChangeTo(ZelMediaSessionOutputChannel::airPlay);
+    session->resume(true);
+    session->close();
+    sim.advance(20.0);
+    EXPECT_TRUE(observer->events.empty());
+    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_EQ(sim.loop().pendingCount(), 0u);
+
+    // No subscription holds the session any more.
+    std::weak_ptr<ZelMediaSession> weakSession = session;
+    session.reset();
+    EXPECT_TRUE(weakSession.expired());
+    EXPECT_TRUE(sim.log().contains("Release ZelMediaSession"));
+}

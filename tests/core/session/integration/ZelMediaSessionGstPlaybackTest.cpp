@@ -1,0 +1,183 @@
+#include "support/HlsTestMedia.hpp"
+#include "support/LoopbackServer.hpp"
+#include "zel/config/ZelAnalyticsFactory.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/Timer.hpp"
+#include "zel/platform/av/AudioSession.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/providers/ZelAdvertisementProviderFactory.hpp"
+#include "zel/providers/ZelDRMProviderFactory.hpp"
+#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+#include "zel/session/ZelURLAsset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+using namespace zel;
+using namespace zel::platform::av;
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Observer : public ZelMediaSessionObserver {
+public:
+    std::vector<std::vector<ZelMediaAudioTrack>> tracks;
+    int volumeChanges = 0;
+    void availableAudioTracks(ZelMediaSession&, const std::vector<ZelMediaAudioTrack>& t) override {
+        tracks.push_back(t);
+    }
+    void volumeChanged(ZelMediaSession&) override { ++volumeChanges; }
+};
+
+class MediaSessionOverGstreamer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        media = zel::test::HlsTestMedia::folder();
+        loop = platform::GLibRunLoop::create();
+        platform::RunLoop::setMain(loop);
+        server = std::make_unique<zel::test::LoopbackServer>();
+        server->setFallback([this](const zel::test::RecordedRequest& request) {
+            const auto path = media / request.path.substr(1);
+            if (request.path.find("..") != std::string::npos ||
+                !std::filesystem::is_regular_file(path))
+                return zel::test::ScriptedReply::withStatus(404, "missing");
+            const bool playlist = path.extension() == ".m3u8";
+            return zel::test::ScriptedReply::withStatus(
+                200, fileText(path),
+                {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
+        });
+        MediaBackend::setShared(GstMediaBackend::create());
+        AudioSession::setShared(nullptr);
+        layerManager = ZelLayerManager::create();
+    }
+
+    void TearDown() override {
+        if (session)
+            session->close();
+        session.reset();
+        layerManager->release();
+        layerManager.reset();
+        asset.reset();
+        MediaBackend::setShared(nullptr);
+        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
+        server.reset();
+        platform::NotificationCenter::defaultCenter().reset();
+        AudioSession::setShared(nullptr);
+        platform::RunLoop::setMain(nullptr);
+    }
+
+    bool waitUntil(const std::function<bool()>& done, double seconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto tick = loop->scheduleTimer(0.02, true, [](platform::Timer&) {});
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            loop->iterate(true);
+        tick->invalidate();
+        return done();
+    }
+    bool inState(const char* name, std::optional<ZelMediaSessionPlayingState> playing = {}) {
+        const auto state = session->state();
+        if (!state || std::string(toString(*state)) != name)
+            return false;
+        return !playing || (state->asActive() && state->asActive()->state == *playing);
+    }
+    float position() const { return session->streamData()->positionSeconds(); }
+
+    std::filesystem::path media;
+    std::shared_ptr<platform::GLibRunLoop> loop;
+    std::unique_ptr<zel::test::LoopbackServer> server;
+    std::shared_ptr<ZelLayerManager> layerManager;
+    std::shared_ptr<ZelURLAsset> asset;
+    std::shared_ptr<ZelMediaSession> session;
+};
+
+} // namespace
+
+TEST_F(MediaSessionOverGstreamer, PausesSeeksResumesMutesAndSwitchesTheAudioTrack) {
+    auto config = ZelPlayerConfig::create(server->url("/alt/master.m3u8"));
+    ZelStreamUrlProviderFactory urls;
+    asset = ZelURLAsset::create(config, urls);
+    asset->refresh();
+    ASSERT_TRUE(waitUntil([&] { return asset->state()->value().isValid(); }, 5));
+
+    ZelAdvertisementProviderFactory ads;
+    ZelDRMProviderFactory drm;
+    ZelAnalyticsFactory analytics;
+    session =
+        ZelMediaSession::create(asset, config, ads, drm, analytics, layerManager, std::nullopt);
+    auto observer = std::make_shared<Observer>();
+    session->add(observer);
+    session->initialize();
+    ASSERT_TRUE(waitUntil([&] { return !inState("initializing"); }, 15));
+    ASSERT_TRUE(inState("active", ZelMediaSessionPlayingState::initializing))
+        << toString(*session->state());
+    ASSERT_TRUE(waitUntil([&] { return !observer->tracks.empty(); }, 5));
+    ASSERT_EQ(observer->tracks.back().size(), 2u);
+    EXPECT_EQ(observer->tracks.back()[0].language, "en");
+    EXPECT_TRUE(observer->tracks.back()[0].isSelected);
+    EXPECT_EQ(observer->tracks.back()[1].language, "de");
+
+    session->play();
+    ASSERT_TRUE(
+        waitUntil([&] { return inState("active", ZelMediaSessionPlayingState::playing); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return position() > 1.0f; }, 10));
+
+    session->pause();
+    ASSERT_TRUE(
+        waitUntil([&] { return inState("active", ZelMediaSessionPlayingState::paused); }, 5));
+    // The backend takes the end of its own pause transition for the end of a seek sent
+    // meanwhile; let the pipeline settle first.
+    waitUntil([] { return false; }, 1.0);
+    const float pausedAt = position();
+
+    bool sought = false;
+    session->seekBy(5.0, [&] { sought = true; });
+    ASSERT_TRUE(waitUntil([&] { return sought; }, 10));
+    EXPECT_NEAR(position(), pausedAt + 5.0f, 0.6f);
+    EXPECT_TRUE(inState("active", ZelMediaSessionPlayingState::paused));
+
+    session->play();
+    ASSERT_TRUE(
+        waitUntil([&] { return inState("active", ZelMediaSessionPlayingState::playing); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return position() > pausedAt + 6.0f; }, 10));
+
+    const int volumeChanges = observer->volumeChanges;
+    session->mute();
+    ASSERT_TRUE(waitUntil([&] { return session->streamData()->isMuted(); }, 5));
+    session->changeVolume(0.5f);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto data = session->streamData();
+            return !data->isMuted() && data->volume() == 0.5f;
+        },
+        5));
+    EXPECT_GE(observer->volumeChanges, volumeChanges + 3);
+
+    const auto german = observer->tracks.back()[1];
+    session->selectAudioTrack(german);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& last = observer->tracks.back();
+            return last.size() == 2 && last[1].isSelected && !last[0].isSelected;
+        },
+        5));
+    ASSERT_TRUE(session->streamData()->audioTracks());
+    EXPECT_TRUE(session->streamData()->audioTracks()->at(1).isSelected);
+    const float switchedAt = position();
+    ASSERT_TRUE(waitUntil([&] { return position() > switchedAt + 1.0f; }, 10))
+        << "playback went on after the switch";
+}
