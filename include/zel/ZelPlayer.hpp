@@ -1,0 +1,166 @@
+#pragma once
+
+#include "zel/ZelError.hpp"
+#include "zel/ZelObservable.hpp"
+#include "zel/ZelPlayerObserver.hpp"
+#include "zel/ZelPlayerSetup.hpp"
+#include "zel/ZelPlayerState.hpp"
+#include "zel/config/ZelFeature.hpp"
+#include "zel/modes/ZelPlayerModeObserver.hpp"
+#include "zel/modes/ZelPlayerModeSettings.hpp"
+#include "zel/platform/rx/ValueRelay.hpp"
+#include "zel/session/ZelMediaSessionObserver.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zel {
+
+namespace platform::rx {
+class DisposeBag;
+}
+namespace platform::ui {
+class ViewController;
+}
+
+class ZelAdvertisementProviderFactory;
+class ZelAnalyticsFactory;
+class ZelDRMProviderFactory;
+class ZelLayerManager;
+class ZelMediaSession;
+class ZelPlayerConfig;
+class ZelPlayerConfigConvertible;
+class ZelPlayerControlBinding;
+class ZelPlayerControlOverlayFactory;
+class ZelPlayerCustomLayerDelegate;
+class ZelPlayerMode;
+class ZelPlayerRotation;
+class ZelStreamUrlProviderFactory;
+class ZelURLAsset;
+
+/// The player a host drives: it runs one configuration at a time from loading to an active
+/// media session, turns session states into player states, layers and observer calls, and
+/// tears everything down on reset, failure or release. Made only by `ZelPlayerBuilder`;
+/// everything runs on the main loop.
+class ZelPlayer : public ZelObservable<ZelPlayerObserver>,
+                  public ZelMediaSessionObserver,
+                  public ZelPlayerModeObserver,
+                  public std::enable_shared_from_this<ZelPlayer> {
+public:
+    using State = ZelPlayerState;
+    using InitializingState = ZelPlayerInitializingState;
+    struct ModeSettings {
+        using Inline = ZelPlayerModeSettingsInline;
+        using Presentation = ZelPlayerModeSettingsPresentation;
+    };
+    struct Factories {
+        std::shared_ptr<ZelPlayerControlOverlayFactory> controlOverlay;
+        std::shared_ptr<ZelStreamUrlProviderFactory> streamUrlProvider;
+        std::shared_ptr<ZelAdvertisementProviderFactory> advertisementProvider;
+        std::shared_ptr<ZelDRMProviderFactory> drmProvider;
+        std::shared_ptr<ZelAnalyticsFactory> analytics;
+    };
+
+    /// The host's one-time start-up: registers the built-in parts that setup provides and
+    /// starts casting; `completion` runs once, later, on the main loop, with no error.
+    static void setup(const ZelPlayerSetup& setup,
+                      std::function<void(const std::optional<ZelError>&)> completion);
+
+    /// Builder only.
+    static std::shared_ptr<ZelPlayer>
+    createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
+                 const ModeSettings::Inline& settings, std::shared_ptr<ZelPlayerRotation> rotation,
+                 Factories factories);
+    static std::shared_ptr<ZelPlayer>
+    createPresentation(std::shared_ptr<ZelPlayerConfigConvertible> config,
+                       std::shared_ptr<platform::ui::ViewController> presenter,
+                       const ModeSettings::Presentation& settings, Factories factories);
+
+    ~ZelPlayer() override;
+
+    /// Loads the stored configuration source and runs the road to playback.
+    void start();
+    /// Resets the session and stores another source; nothing loads until the next `start()`.
+    void replace(std::shared_ptr<ZelPlayerConfigConvertible> config);
+    /// Tears the player down; `completion` runs once the mode has released. A second call
+    /// returns at once without calling its completion.
+    void release(std::function<void()> completion = {});
+    /// Requests the stream while the preview waits; otherwise the session's play.
+    void play();
+
+    /// None once released.
+    std::optional<State> state() const;
+    std::optional<platform::rx::Observable<State>> stateObservable() const;
+    void setState(const State& state);
+
+    bool isMaster() const { return isMaster_; }
+    /// Every assignment reaches the mode; true clears every other player's flag.
+    void setIsMaster(bool master);
+
+    std::shared_ptr<ZelMediaSession> mediaSession() const { return mediaSession_; }
+    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const { return controlBinding_; }
+    std::shared_ptr<ZelPlayerConfig> config() const { return config_; }
+    std::shared_ptr<ZelLayerManager> layerManager() const { return layerManager_; }
+    std::shared_ptr<ZelPlayerMode> mode() const { return mode_; }
+
+    std::shared_ptr<ZelPlayerCustomLayerDelegate> customLayerDelegate;
+    std::shared_ptr<ZelPlayerConfigDelegate> configDelegate;
+    std::shared_ptr<ZelPreviewLayerDelegate> previewLayerDelegate;
+
+    /// Players alive in the process, for leak checks.
+    static int liveInstances() { return liveInstances_.load(); }
+
+private:
+    struct Token {};
+
+public:
+    ZelPlayer(Token, std::shared_ptr<ZelPlayerConfigConvertible> config, Factories factories);
+
+private:
+    void setUp();
+    void subscribeOnPlayerState();
+    void subscribeOnIsMaster();
+    void stateChanged(const State& state);
+    void initialize(const std::shared_ptr<ZelPlayerConfigConvertible>& source);
+    void configLoaded(std::shared_ptr<ZelPlayerConfig> config);
+    void addLoadingLayer();
+    void removeLayersOfType(int type);
+    void composePreviewLayer(const std::shared_ptr<ZelPlayerConfig>& config);
+    void previewOverlayTapped();
+    void onFeatureAccessDenied(ZelFeatureType feature);
+    void loadMediaSource(const std::shared_ptr<ZelPlayerConfig>& config);
+    void createMediaSession(std::shared_ptr<ZelURLAsset> asset,
+                            const std::shared_ptr<ZelPlayerConfig>& config);
+    void subscribeOnMediaSessionState(const std::shared_ptr<ZelMediaSession>& session);
+    void mediaSessionStateChanged(const std::shared_ptr<ZelMediaSession>& session,
+                                  const std::optional<ZelMediaSessionState>& previous,
+                                  const ZelMediaSessionState& current);
+    void addControlLayer(const std::shared_ptr<ZelMediaSession>& session);
+    void didFail(ZelError error);
+    void createErrorOverlay(const ZelError& error);
+    void sessionReset();
+    void releaseAsset();
+    void notifyObservers(const std::function<void(ZelPlayerObserver&)>& event);
+
+    std::shared_ptr<ZelPlayerMode> mode_;
+    std::shared_ptr<ZelPlayerConfigConvertible> configConvertable_;
+    std::shared_ptr<ZelPlayerConfig> config_;
+    std::shared_ptr<platform::rx::ValueRelay<State>> state_;
+    bool isMaster_ = false;
+    platform::rx::ValueRelay<bool> isMasterRelay_{false};
+    std::shared_ptr<ZelLayerManager> layerManager_;
+    std::shared_ptr<ZelMediaSession> mediaSession_;
+    std::shared_ptr<ZelPlayerControlBinding> controlBinding_;
+    Factories factories_;
+    std::unique_ptr<platform::rx::DisposeBag> lifecycleDisposeBag_;
+    std::unique_ptr<platform::rx::DisposeBag> sessionDisposeBag_;
+    // The asset of a stream request that no session has taken over yet.
+    std::shared_ptr<ZelURLAsset> pendingAsset_;
+    bool streamRequested_ = false;
+    std::shared_ptr<ZelPlayerRotation> rotation_;
+    static std::atomic<int> liveInstances_;
+};
+
+} // namespace zel

@@ -1,0 +1,185 @@
+#include "core/player/PlayerTestSupport.hpp"
+#include "zel/ZelPlayerRegistry.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/layers/ZelLayerType.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+
+using namespace zel;
+using zel::test::PlayerTest;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+bool hasLayer(const ZelPlayer& player, ZelLayerType type) {
+    auto layers = player.layerManager()->layers(type);
+    return layers && !layers->empty();
+}
+
+} // namespace
+
+TEST_F(PlayerTest, AutoplayLiveRoadPassesEveryInitialisingStateToActiveSession) {
+    auto player = inlinePlayer(vodConfig());
+    EXPECT_TRUE(player->isMaster());
+    player->start();
+    sim.runUntilIdle();
+    sim.advance(1.0);
+    ASSERT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
+    EXPECT_EQ(
+        observer->sinceLastReset(),
+        (Events{"state initializing(readyToInitialize)", "state initializing(loadingConfig)",
+                "state initializing(configProvided)", "state initializing(requestingStreamUrl)",
+                "state initializing(streamUrlProvided)", "initializesMediaSession",
+                "state initializing(initializingMediaSession)",
+                // active(initializing), then active(playing) with the control layer step
+                "state activeMediaSession", "didActivateMediaSession", "state readyToPlay",
+                "state activeMediaSession"}));
+    EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
+    EXPECT_TRUE(player->mediaSession());
+    releaseAndSettle(player);
+}
+
+TEST_F(PlayerTest, PreviewWaitsForPlayWhenNotAutoplayingOrNotLive) {
+    for (auto [autoplay, live] : std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}) {
+        auto player = inlinePlayer(vodConfig(autoplay, live));
+        player->start();
+        sim.advance(1.0);
+        EXPECT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::configProvided));
+        EXPECT_TRUE(hasLayer(*player, ZelLayerType::preview));
+        EXPECT_FALSE(player->mediaSession());
+
+        player->play();
+        EXPECT_TRUE(player->config()->playbackOptions()->autoplay);
+        sim.advance(1.0);
+        EXPECT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
+        releaseAndSettle(player);
+    }
+}
+
+TEST_F(PlayerTest, ConfigurationFailureIsError100WithEveryCallInOrder) {
+    sim.http().reply("GET", "https://config.example.com/missing.json", 404, "");
+    auto player = inlinePlayer(
+        ZelPlayerConfigConvertible::fromString("https://config.example.com/missing.json"));
+    player->start();
+    sim.advance(1.0);
+    ASSERT_TRUE(player->state()->isError());
+    EXPECT_EQ(player->state()->asError()->error.code(), 100);
+    EXPECT_EQ(observer->sinceLastReset(), (Events{"state initializing(readyToInitialize)",
+                                                  "didFailWith 100", "state error(100)"}));
+    EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
+    ASSERT_TRUE(hasLayer(*player, ZelLayerType::error));
+    releaseAndSettle(player);
+}
+
+TEST_F(PlayerTest, StreamUrlAndSessionErrorsTakeTheErrorRoad) {
+    // No stream URL: the direct provider fails.
+    auto noUrl = inlinePlayer(vodConfig(true, true, ""));
+    noUrl->start();
+    sim.advance(1.0);
+    ASSERT_TRUE(noUrl->state()->isError());
+    EXPECT_GE(noUrl->state()->asError()->error.code(), 1100);
+    EXPECT_TRUE(hasLayer(*noUrl, ZelLayerType::error));
+    releaseAndSettle(noUrl);
+
+    // The item fails to load: the session reports an error and the player fails with it.
+    platform::av::SimMediaScript broken;
+    broken.itemLoadError = platform::av::MediaError(-11849, "no data");
+    // The stream URL reaches the media player with its DVR window.
+    backend->script("https://cdn.example.com/broken.m3u8?dw=600", broken);
+    auto failing = inlinePlayer(vodConfig(true, true, "https://cdn.example.com/broken.m3u8"));
+    failing->start();
+    sim.advance(2.0);
+    ASSERT_TRUE(failing->state()->isError()) << toString(*failing->state());
+    EXPECT_FALSE(failing->mediaSession());
+    releaseAndSettle(failing);
+}
+
+TEST_F(PlayerTest, ReplaceResetsAndTheNextStartLoadsTheNewSource) {
+    auto player = inlinePlayer(vodConfig());
+    player->start();
+    sim.advance(1.0);
+    auto second = vodConfig(false, true, "https://cdn.example.com/other.m3u8");
+    player->replace(second);
+    EXPECT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::readyToInitialize));
+    EXPECT_FALSE(player->mediaSession());
+    EXPECT_FALSE(player->config());
+    player->start();
+    sim.advance(1.0);
+    EXPECT_EQ(player->config(), second);
+    EXPECT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::configProvided));
+    releaseAndSettle(player);
+}
+
+TEST_F(PlayerTest, StartDuringARoadDropsTheEarlierResult) {
+    sim.http().reply("GET", "https://config.example.com/slow.json", 200, R"({"videoid":1})", {},
+                     5.0);
+    auto player = inlinePlayer(
+        ZelPlayerConfigConvertible::fromString("https://config.example.com/slow.json"));
+    player->start();
+    sim.advance(1.0);
+    player->replace(vodConfig(false));
+    player->start();
+    sim.advance(10.0);
+    ASSERT_TRUE(player->config());
+    EXPECT_EQ(player->config()->id(), 0); // the slow document never arrived in this road
+    releaseAndSettle(player);
+}
+
+TEST_F(PlayerTest, ReleaseCompletesOnceAndAReleasedPlayerIgnoresCalls) {
+    auto player = inlinePlayer(vodConfig());
+    player->start();
+    sim.advance(1.0);
+    int completions = 0;
+    player->release([&] { ++completions; });
+    player->release([&] { completions += 100; });
+    sim.advance(1.0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(player->state());
+    EXPECT_FALSE(player->mediaSession());
+    player->start();
+    player->play();
+    sim.advance(1.0);
+    EXPECT_FALSE(player->state());
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+}
+
+TEST_F(PlayerTest, MasterRules) {
+    auto first = inlinePlayer(vodConfig(false));
+    auto second = inlinePlayer(vodConfig(false));
+    EXPECT_TRUE(first->isMaster());
+    EXPECT_FALSE(second->isMaster());
+    second->setIsMaster(true);
+    EXPECT_FALSE(first->isMaster());
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().masterPlayer(), second);
+    releaseAndSettle(second);
+    EXPECT_FALSE(ZelPlayerRegistry::sharedInstance().masterPlayer()); // not handed on
+    releaseAndSettle(first);
+    auto third = inlinePlayer(vodConfig(false));
+    EXPECT_TRUE(third->isMaster());
+    releaseAndSettle(third);
+}
+
+TEST_F(PlayerTest, SetupCompletesLaterWithNoError) {
+    int calls = 0;
+    ZelPlayer::setup(ZelPlayerSetup("RECEIVER"), [&](const std::optional<ZelError>& e) {
+        EXPECT_FALSE(e);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    sim.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PlayerTest, ManyCyclesLeaveNothingAlive) {
+    for (int i = 0; i < 200; ++i) {
+        auto player = inlinePlayer(vodConfig(i % 2 == 0));
+        player->start();
+        sim.advance(0.5);
+        player->release();
+        sim.advance(0.5);
+    }
+    sim.advance(400.0);
+    EXPECT_EQ(ZelPlayer::liveInstances(), 0);
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+    EXPECT_EQ(sim.loop().pendingCount(), 0u);
+}
