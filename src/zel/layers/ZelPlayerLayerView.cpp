@@ -1,5 +1,7 @@
 #include "zel/layers/ZelPlayerLayerView.hpp"
 
+#include "zel/platform/ui/GraphicsContext.hpp"
+
 namespace zel {
 
 using platform::av::TimeControlStatus;
@@ -49,8 +51,18 @@ std::optional<platform::av::VideoFrame> ZelPlayerLayerView::latestVideoFrame() {
     return frame_;
 }
 
-void ZelPlayerLayerView::draw(const platform::ui::Rect&) {
-    latestVideoFrame();
+void ZelPlayerLayerView::draw(const platform::ui::Rect& bounds) {
+    auto frame = latestVideoFrame();
+    auto* context = platform::ui::GraphicsContext::current();
+    if (!frame || !context || frame->pixels.empty())
+        return;
+    auto mode = platform::ui::ContentMode::scaleToFill;
+    if (videoGravity == ZelVideoGravity::resizeAspect)
+        mode = platform::ui::ContentMode::scaleAspectFit;
+    else if (videoGravity == ZelVideoGravity::resizeAspectFill)
+        mode = platform::ui::ContentMode::scaleAspectFill;
+    context->drawPixels({frame->width, frame->height, frame->stride, frame->pixels.data()}, bounds,
+                        mode);
 }
 
 } // namespace zel

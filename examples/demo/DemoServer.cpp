@@ -1,0 +1,67 @@
+#include "DemoServer.hpp"
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace zel::demo {
+
+namespace {
+
+/// The sample names hosts of its own; here they all become this server.
+std::string pointAt(std::string document, const std::string& base) {
+    for (const std::string host :
+         {"https://api.example.com", "https://images.example.com", "https://ads.example.com",
+          "https://drm.example.com", "https://cdn.example.com", "https://www.example.com"}) {
+        for (auto at = document.find(host); at != std::string::npos; at = document.find(host))
+            document.replace(at, host.size(), base);
+    }
+    const std::string stream = "http://127.0.0.1:8080/vod/master.m3u8";
+    for (auto at = document.find(stream); at != std::string::npos; at = document.find(stream))
+        document.replace(at, stream.size(), base + "/media/alt/master.m3u8");
+    return document;
+}
+
+} // namespace
+
+struct DemoServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+DemoServer::DemoServer(std::filesystem::path mediaFolder, std::string configTemplate)
+    : impl_(std::make_unique<Impl>()) {
+    auto& server = impl_->server;
+    server.set_mount_point("/media", mediaFolder.string());
+    impl_->port = server.bind_to_any_port("127.0.0.1");
+    const auto base = baseUrl();
+    auto document = pointAt(std::move(configTemplate), base);
+    server.Get("/config.json", [document](const httplib::Request&, httplib::Response& res) {
+        res.set_content(document, "application/json");
+    });
+    server.Post("/heartbeat/init", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"data":"demo-ticket"})", "application/json");
+    });
+    server.Get("/heartbeat/init", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"data":"demo-ticket"})", "application/json");
+    });
+    server.Post("/heartbeat/validate",
+                [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.Get("/events/4711/status", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"isLive":true,"isDelivered":true})", "application/json");
+    });
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+}
+
+DemoServer::~DemoServer() {
+    impl_->server.stop();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+}
+
+std::string DemoServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+} // namespace zel::demo

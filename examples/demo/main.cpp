@@ -1,0 +1,310 @@
+// zelplayer-demo: plays a generated HLS stream through the whole component on the real
+// platform (GLib loop, libcurl, GStreamer, headless views) and prints what happens.
+#include "DemoServer.hpp"
+#include "support/HlsTestMedia.hpp"
+#include "zel/ZelPlayer.hpp"
+#include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelPlayerConfigConvertible.hpp"
+#include "zel/modes/ZelPlayerRotation.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/Log.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/Renderer.hpp"
+#include "zel/platform/ui/ViewController.hpp"
+#include "zel/platform/ui/Window.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using namespace zel;
+
+// GLib's library constructor keeps one 16 KiB block for the life of the process; it is no
+// leak of ours. The full unwind lets the suppression see that frame.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+namespace {
+
+struct Options {
+    std::string config;
+    double seconds = 60;
+    bool quiet = false;
+    std::string snapshotDir;
+};
+
+void usage() {
+    std::puts("usage: zelplayer-demo [--config PATH|URL] [--seconds N] [--quiet] [--snapshot DIR]");
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--config" || arg == "--seconds" || arg == "--snapshot") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            if (arg == "--config")
+                options.config = *v;
+            else if (arg == "--snapshot")
+                options.snapshotDir = *v;
+            else {
+                char* end = nullptr;
+                options.seconds = std::strtod(v->c_str(), &end);
+                if (end == v->c_str() || options.seconds <= 0)
+                    return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Prints, and drives the demo's little script once playback runs.
+class Demo : public ZelPlayerObserver,
+             public ZelMediaSessionObserver,
+             public std::enable_shared_from_this<Demo> {
+public:
+    Demo(Options options, std::shared_ptr<platform::GLibRunLoop> loop,
+         platform::ui::WindowPtr window)
+        : options_(std::move(options)), loop_(std::move(loop)), window_(std::move(window)) {}
+
+    void attach(std::shared_ptr<ZelPlayer> player) { player_ = std::move(player); }
+    int exitCode() const { return exitCode_; }
+
+    void zelPlayerDidChangeState(ZelPlayer&, const ZelPlayerState& state) override {
+        say("player " + toString(state));
+        if (state.isActiveMediaSession() && !scripted_)
+            startScript();
+    }
+    void
+    zelPlayerInitializesMediaSession(ZelPlayer&,
+                                     const std::shared_ptr<ZelMediaSession>& session) override {
+        session->add(shared_from_this());
+    }
+    void zelPlayerDidFailWith(ZelPlayer&, const ZelError& error) override {
+        std::printf("error %lld: %s\n", static_cast<long long>(error.code()),
+                    error.localizedDescription().c_str());
+        snapshot("error");
+        finish(1);
+    }
+    void didChangeState(ZelMediaSession& session, const ZelMediaSessionState& state) override {
+        say("session " + describe(state));
+        if (state.isCompleted()) {
+            (void)session;
+            snapshot("end");
+            finish(0);
+        }
+    }
+    void durationChanged(ZelMediaSession& session) override {
+        say("duration " + seconds(session.streamData()->duration()));
+    }
+    void positionChanged(ZelMediaSession& session) override {
+        auto position = session.streamData()->positionSeconds();
+        if (static_cast<int>(position) != lastSecond_) {
+            lastSecond_ = static_cast<int>(position);
+            say("position " + seconds(position));
+        }
+    }
+    void availableAudioTracks(ZelMediaSession&,
+                              const std::vector<ZelMediaAudioTrack>& tracks) override {
+        tracks_ = tracks;
+        std::string line = "audio tracks";
+        for (const auto& track : tracks)
+            line += " " + track.displayName + (track.isSelected ? "*" : "");
+        say(line);
+    }
+
+private:
+    void startScript() {
+        scripted_ = true;
+        snapshot("playing");
+        auto self = shared_from_this();
+        after(2.0, [self] {
+            self->say("pause");
+            if (auto s = self->session())
+                s->pause();
+            self->snapshot("paused");
+        });
+        after(3.0, [self] {
+            self->say("seek +5 s");
+            if (auto s = self->session())
+                s->seekBy(5.0, {});
+        });
+        after(3.5, [self] {
+            if (auto s = self->session(); s && self->tracks_.size() > 1) {
+                self->say("audio " + self->tracks_.back().displayName);
+                s->selectAudioTrack(self->tracks_.back());
+            }
+        });
+        after(4.0, [self] {
+            self->say("resume");
+            if (auto s = self->session())
+                s->play();
+        });
+    }
+
+    std::shared_ptr<ZelMediaSession> session() const {
+        return player_ ? player_->mediaSession() : nullptr;
+    }
+
+    void after(double delay, std::function<void()> block) {
+        loop_->postAfter(delay, std::move(block));
+    }
+
+    void snapshot(const std::string& moment) {
+        if (options_.snapshotDir.empty() || !window_)
+            return;
+        std::filesystem::create_directories(options_.snapshotDir);
+        auto path = (std::filesystem::path(options_.snapshotDir) / (moment + ".png")).string();
+        if (platform::ui::renderToPng(*window_, path, 2.0))
+            say("snapshot " + path);
+    }
+
+    void finish(int code) {
+        if (finished_)
+            return;
+        finished_ = true;
+        exitCode_ = code;
+        auto player = player_;
+        auto loop = loop_;
+        if (!player) {
+            loop->quit();
+            return;
+        }
+        player->release([loop, code] {
+            std::printf("released (exit %d)\n", code);
+            std::fflush(stdout);
+            loop->quit();
+        });
+    }
+
+    void say(const std::string& line) const {
+        if (!options_.quiet)
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+    static std::string describe(const ZelMediaSessionState& state) {
+        if (auto* active = state.asActive())
+            return std::string("active(") + toString(active->state) + ")";
+        return toString(state);
+    }
+
+    static std::string seconds(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f s", value);
+        return text;
+    }
+
+    friend int runDemo(Options options);
+    Options options_;
+    std::shared_ptr<platform::GLibRunLoop> loop_;
+    platform::ui::WindowPtr window_;
+    std::shared_ptr<ZelPlayer> player_;
+    std::vector<ZelMediaAudioTrack> tracks_;
+    int lastSecond_ = -1;
+    bool scripted_ = false;
+    bool finished_ = false;
+    int exitCode_ = 0;
+
+public:
+    void timeUp() {
+        say("stopping after the time given");
+        finish(0);
+    }
+    void release() { player_.reset(); }
+};
+
+int runDemo(Options options) {
+    auto loop = platform::GLibRunLoop::create();
+    platform::RunLoop::setMain(loop);
+    platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
+    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
+
+    std::unique_ptr<zel::demo::DemoServer> server;
+    std::shared_ptr<ZelPlayerConfigConvertible> source;
+    if (options.config.empty()) {
+        const auto& media = zel::test::HlsTestMedia::folder();
+        server = std::make_unique<zel::demo::DemoServer>(
+            media, readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
+        source = ZelPlayerConfigConvertible::fromString(server->baseUrl() + "/config.json");
+    } else if (options.config.find("://") != std::string::npos) {
+        source = ZelPlayerConfigConvertible::fromString(options.config);
+    } else {
+        source = ZelPlayerConfigConvertible::fromString(
+            "file://" + std::filesystem::absolute(options.config).string());
+    }
+
+    auto root = platform::ui::ViewController::create();
+    auto window = platform::ui::Window::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto container = platform::ui::View::create();
+    container->setFrame({0, 44, 375, 211});
+    root->view()->addSubview(container);
+
+    auto demo = std::make_shared<Demo>(options, loop, window);
+    ZelPlayer::setup(ZelPlayerSetup(), {});
+    auto player = ZelPlayerBuilder::shared().createInlinePlayer(
+        source, ZelPlayer::ModeSettings::Inline(true, container, window),
+        ZelPlayerRotation::create());
+    demo->attach(player);
+    player->add(demo);
+    player->start();
+    loop->postAfter(options.seconds, [demo] { demo->timeUp(); });
+    player.reset();
+
+    loop->run();
+    int code = demo->exitCode();
+    demo->release();
+    server.reset();
+    platform::av::MediaBackend::setShared(nullptr);
+    platform::av::GstMediaBackend::waitForTeardowns(5.0);
+    platform::ui::Application::shared().reset();
+    platform::RunLoop::setMain(nullptr);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    try {
+        return runDemo(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelplayer-demo: %s\n", e.what());
+        return 1;
+    }
+}
