@@ -4,6 +4,7 @@
 #include "zel/ZelUrlRequest.hpp"
 #include "zel/config/JsonValue.hpp"
 #include "zel/platform/Url.hpp"
+#include "zel/platform/rx/Single.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,9 @@ private:
     void validate();
     void invalidate(std::optional<ZelError> error);
     ZelUrlRequest makeRequest(const platform::Url& url, ZelErrorType errorType) const;
+    /// A request whose JSON body carries the ticket (the empty text when there is none).
+    ZelUrlRequest ticketRequest(const platform::Url& url, ZelErrorType errorType) const;
+    platform::rx::Single<std::vector<std::uint8_t>> send(ZelUrlRequest request) const;
 
     ZelHeartbeatType type_;
     ZelHeartbeatState state_ = ZelHeartbeatState::inactive;

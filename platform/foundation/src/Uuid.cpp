@@ -1,5 +1,7 @@
 #include "zel/platform/Uuid.hpp"
 
+#include "zel/platform/PercentEncoding.hpp"
+
 #include <random>
 
 namespace zel::platform {
@@ -14,19 +16,6 @@ std::mt19937_64& generator() {
         return std::mt19937_64(seed);
     }();
     return engine;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool isDashPosition(std::size_t i) {
@@ -63,8 +52,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = hexDigitValue(text[i]);
+        int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

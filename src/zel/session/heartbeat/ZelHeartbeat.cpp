@@ -65,6 +65,19 @@ ZelHeartbeat::~ZelHeartbeat() {
     stopValidationTimer();
 }
 
+platform::rx::Single<std::vector<std::uint8_t>> ZelHeartbeat::send(ZelUrlRequest request) const {
+    auto parser = std::static_pointer_cast<ZelHeartbeatResponseParser>(request.errorComposer);
+    return ZelDataRequestTask<ZelHeartbeatResponseParser>::create(std::move(request), parser)
+        ->asObservable();
+}
+
+ZelUrlRequest ZelHeartbeat::ticketRequest(const platform::Url& url, ZelErrorType errorType) const {
+    auto request = makeRequest(url, errorType);
+    request.httpBody =
+        std::make_shared<nlohmann::json>(nlohmann::json{{"ticket", ticket_.value_or("")}});
+    return request;
+}
+
 ZelUrlRequest ZelHeartbeat::makeRequest(const platform::Url& url, ZelErrorType errorType) const {
     ZelUrlRequest request(url, method_);
     request.httpHeaderFields = requestHeaderFields_;
@@ -94,11 +107,9 @@ void ZelHeartbeat::start(OnInitialized onInitialized, OnInvalid onInvalid) {
     auto request = makeRequest(*url, ZelErrorType::heartbeatInitError);
     if (initParams_)
         request.httpBody = std::make_shared<nlohmann::json>(toJson(*initParams_));
-    auto parser = std::static_pointer_cast<ZelHeartbeatResponseParser>(request.errorComposer);
     auto self = shared_from_this();
     disposeBag_->insert(
-        ZelDataRequestTask<ZelHeartbeatResponseParser>::create(std::move(request), parser)
-            ->asObservable()
+        send(std::move(request))
             .subscribe(
                 [self](const std::vector<std::uint8_t>& body) {
                     auto ticket = dataText(body);
@@ -140,14 +151,9 @@ void ZelHeartbeat::requestExternalSessionToken(const std::optional<platform::Url
             onCompletion(std::nullopt, error(ZelErrorType::heartbeatExternalSessionTokenError));
         return;
     }
-    auto request = makeRequest(*url, ZelErrorType::heartbeatExternalSessionTokenError);
-    request.httpBody =
-        std::make_shared<nlohmann::json>(nlohmann::json{{"ticket", ticket_.value_or("")}});
-    auto parser = std::static_pointer_cast<ZelHeartbeatResponseParser>(request.errorComposer);
     auto self = shared_from_this();
     const auto run = run_;
-    ZelDataRequestTask<ZelHeartbeatResponseParser>::create(std::move(request), parser)
-        ->asObservable()
+    send(ticketRequest(*url, ZelErrorType::heartbeatExternalSessionTokenError))
         .subscribe(
             [self, run, onCompletion](const std::vector<std::uint8_t>& body) {
                 auto token = dataText(body);
@@ -209,14 +215,9 @@ void ZelHeartbeat::validate() {
         invalidate(error(ZelErrorType::heartbeatInvalidValidationUrl));
         return;
     }
-    auto request = makeRequest(*url, ZelErrorType::heartbeatValidationError);
-    request.httpBody =
-        std::make_shared<nlohmann::json>(nlohmann::json{{"ticket", ticket_.value_or("")}});
-    auto parser = std::static_pointer_cast<ZelHeartbeatResponseParser>(request.errorComposer);
     auto self = shared_from_this();
     const auto run = run_;
-    ZelDataRequestTask<ZelHeartbeatResponseParser>::create(std::move(request), parser)
-        ->asObservable()
+    send(ticketRequest(*url, ZelErrorType::heartbeatValidationError))
         .subscribe(
             [](const std::vector<std::uint8_t>&) { logInfo("Hearbeat validation successful."); },
             [self, run](std::exception_ptr e) {

@@ -29,6 +29,9 @@ bool isInCharacterSet(char c, CharacterSet set);
 /// Escapes every byte of `text` outside `allowed` as '%' and two upper-case hex digits.
 std::string percentEncode(std::string_view text, CharacterSet allowed);
 
+/// The value of one hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(char c);
+
 /// Replaces every "%XX" escape by its byte; none when a '%' is not followed by two hex digits.
 /// '+' stays '+'.
 std::optional<std::string> percentDecode(std::string_view text);
