@@ -2,6 +2,7 @@
 
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelFonts.hpp"
+#include "zel/layers/MessageStackLayout.hpp"
 #include "zel/layers/ZelSecretRedaction.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/Button.hpp"
@@ -57,20 +58,8 @@ std::shared_ptr<ZelDefaultErrorLayer> ZelDefaultErrorLayer::create(const Rect& f
 }
 
 void ZelDefaultErrorLayer::setupLayoutConstraints() {
-    contentStackView_->setAxis(LayoutAxis::vertical);
-    contentStackView_->setDistribution(StackDistribution::fill);
-    contentStackView_->setAlignment(StackAlignment::leading);
-    contentStackView_->setSpacing(stackSpacing);
-    contentStackView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    LayoutConstraint::activate({
-        contentStackView_->centerXAnchor().constraintEqualTo(centerXAnchor()),
-        contentStackView_->centerYAnchor().constraintEqualTo(centerYAnchor()),
-        contentStackView_->widthAnchor().constraintEqualTo(widthAnchor(), 0.8),
-        separatorView_->widthAnchor().constraintEqualTo(contentStackView_->widthAnchor()),
-        separatorView_->heightAnchor().constraintEqualToConstant(0.5),
-    });
-    contentStackView_->setCustomSpacing(spacingAfterTitle, titleLabel_.get());
-    contentStackView_->setCustomSpacing(spacingAfterSeparator, separatorView_.get());
+    layoutMessageStack(*this, *contentStackView_, *titleLabel_, *separatorView_,
+                       {stackSpacing, spacingAfterTitle, spacingAfterSeparator});
 }
 
 void ZelDefaultErrorLayer::setPlayerSizeClass(std::shared_ptr<ZelSizeClass> sizeClass) {
