@@ -1,0 +1,121 @@
+// Time from play() to the first position past zero: through our GStreamer backend, and through
+// a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same HLS
+// stream served from loopback, in the same run. Prints the ratio (goal: within 1.1x).
+#include "support/HlsTestMedia.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/av/MediaPlayer.hpp"
+#include "zel/platform/av/PlayerItem.hpp"
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Server {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    Server() {
+        server.set_mount_point("/media", zel::test::HlsTestMedia::folder().string());
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~Server() {
+        server.stop();
+        thread.join();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/media/vod/index.m3u8";
+    }
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+double ourBackend(const std::string& url) {
+    auto loop = zel::platform::GLibRunLoop::create();
+    zel::platform::RunLoop::setMain(loop);
+    auto backend = zel::platform::av::GstMediaBackend::create();
+    auto player = backend->makePlayer();
+    player->replaceCurrentItem(zel::platform::av::PlayerItem::create(backend->makeUrlAsset(url)));
+    auto start = Clock::now();
+    player->play();
+    auto deadline = start + std::chrono::seconds(20);
+    while (player->currentTime() <= 0 && Clock::now() < deadline)
+        loop->iterate(false), std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    player->replaceCurrentItem(nullptr);
+    player.reset();
+    backend.reset();
+    zel::platform::av::GstMediaBackend::waitForTeardowns(5.0);
+    zel::platform::RunLoop::setMain(nullptr);
+    return seconds;
+}
+
+double barePlaybin(const std::string& url) {
+    GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
+    GstElement* video = gst_element_factory_make("fakesink", nullptr);
+    GstElement* audio = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(video, "sync", TRUE, nullptr);
+    g_object_set(audio, "sync", TRUE, nullptr);
+    g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
+    auto start = Clock::now();
+    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    gint64 position = 0;
+    auto deadline = start + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        if (gst_element_query_position(playbin, GST_FORMAT_TIME, &position) && position > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    return seconds;
+}
+
+double ours = 0, bare = 0;
+
+void OurBackendFirstPosition(benchmark::State& state) {
+    for (auto _ : state) {
+        double s = ourBackend(server().url());
+        state.SetIterationTime(s);
+        ours += s;
+    }
+}
+BENCHMARK(OurBackendFirstPosition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BarePlaybinFirstPosition(benchmark::State& state) {
+    for (auto _ : state) {
+        double s = barePlaybin(server().url());
+        state.SetIterationTime(s);
+        bare += s;
+    }
+}
+BENCHMARK(BarePlaybinFirstPosition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    gst_init(nullptr, nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (bare > 0)
+        std::printf("our backend / bare playbin3, play() to first position: %.2fx\n", ours / bare);
+    benchmark::Shutdown();
+    return 0;
+}
