@@ -6,15 +6,20 @@
 #include "zel/ZelPlayerSetup.hpp"
 #include "zel/ZelPlayerState.hpp"
 #include "zel/config/ZelFeature.hpp"
+#include "zel/layers/ZelLayerType.hpp"
 #include "zel/modes/ZelPlayerModeObserver.hpp"
 #include "zel/modes/ZelPlayerModeSettings.hpp"
+#include "zel/modes/ZelPlayerModeState.hpp"
 #include "zel/platform/rx/ValueRelay.hpp"
+#include "zel/platform/ui/Geometry.hpp"
 #include "zel/session/ZelMediaSessionObserver.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zel {
 
@@ -22,8 +27,9 @@ namespace platform::rx {
 class DisposeBag;
 }
 namespace platform::ui {
+class View;
 class ViewController;
-}
+} // namespace platform::ui
 
 class ZelAdvertisementProviderFactory;
 class ZelAnalyticsFactory;
@@ -33,6 +39,7 @@ class ZelMediaSession;
 class ZelPlayerConfig;
 class ZelPlayerConfigConvertible;
 class ZelPlayerControlBinding;
+class ZelPlayerControlLayer;
 class ZelPlayerControlOverlayFactory;
 class ZelPlayerCustomLayerDelegate;
 class ZelPlayerMode;
@@ -87,8 +94,68 @@ public:
     /// Tears the player down; `completion` runs once the mode has released. A second call
     /// returns at once without calling its completion.
     void release(std::function<void()> completion = {});
+    // Public controls. Each forwards to the media session, its selected channel, the mode or
+    // the layer manager, and does nothing without what it needs or once released.
+    using ModeChangeAnimation = std::function<void(ZelPlayerModeState, platform::ui::Rect, double)>;
+    using ModeChangeCompletion = std::function<void(ZelPlayerModeState, platform::ui::Rect)>;
+    using LayerCompletion = std::function<void()>;
+
     /// Requests the stream while the preview waits; otherwise the session's play.
     void play();
+    void pause();
+    void mute();
+    void unmute();
+    /// False without a session.
+    bool isMuted() const;
+    /// 0 without a session.
+    float volume() const;
+    /// Straight to the selected channel.
+    void changeVolume(float volume);
+    /// A fraction of the stream (0 start, 1 end), straight to the selected channel.
+    void seek(double fraction);
+    /// Seconds, negative goes back, straight to the selected channel.
+    void seekBy(double seconds);
+    /// Without a session the date becomes the configuration's start date.
+    void seekToDate(std::chrono::system_clock::time_point date);
+    /// Suspends mode and session and gives up the master role until `resume()`.
+    void suspend(bool continueExternalPlayback);
+    /// Only from `suspended`: takes the master role back unless another player took it.
+    void resume();
+    /// `resume()`, then also leaves a session suspension caused by an error.
+    void restore();
+    /// Asks the mode for the other state; nothing when the mode is in `state` already.
+    void changePlayerMode(ZelPlayerModeState state);
+    /// `inline` once released.
+    ZelPlayerModeState currentPlayerMode() const;
+    /// Runs with every mode change until the next session reset drops it.
+    void addPlayerModeChangeAnimation(ModeChangeAnimation animation,
+                                      ModeChangeCompletion completion = {});
+    void replaceControlLayer(const std::shared_ptr<ZelPlayerControlLayer>& layer);
+    /// The views stacked under `type`; none when it has none or once released.
+    std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
+    controlLayer(ZelLayerType type) const;
+    void insertLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
+                     bool animated, LayerCompletion completion = {});
+    void removeLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
+                     bool animated, LayerCompletion completion = {});
+    /// Looks the view up under every type (`type` does not narrow the search); a view that is
+    /// not stacked stays as it is and the completion is not called. The view stays stacked.
+    void hideLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
+                   bool animated, LayerCompletion completion = {});
+    void showLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
+                   bool animated, LayerCompletion completion = {});
+    /// True without a configuration; otherwise the configuration's feature access decides
+    /// (a refusal runs its access-denied hook).
+    bool requestAccess(ZelFeatureType feature) const;
+
+    // The session's output: the external-playback layer follows it.
+    void mediaSessionDidChangeOutputChannelTo(ZelMediaSession& session,
+                                              ZelMediaSessionOutputChannel channel) override;
+    // The mode's transitions reach the player observers.
+    void willChangeToFullscreen(ZelPlayerMode& mode) override;
+    void didChangeToFullscreen(ZelPlayerMode& mode) override;
+    void willChangeToInline(ZelPlayerMode& mode) override;
+    void didChangeToInline(ZelPlayerMode& mode) override;
 
     /// None once released.
     std::optional<State> state() const;

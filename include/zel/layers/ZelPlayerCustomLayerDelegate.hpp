@@ -30,8 +30,7 @@ public:
     previewOverlay(ZelPlayer& player, const std::shared_ptr<ZelPlayerConfig>& config);
     /// Default: a new `ZelLoadingViewDefault`.
     virtual std::shared_ptr<ZelLoadingView> loadingLayer(ZelPlayer& player);
-    /// Default: the built-in external-playback layer, once the control layers provide it;
-    /// none until then.
+    /// Default: a new `ZelPlayerExternalPlaybackLayer`.
     virtual std::shared_ptr<ZelPlayerLayer>
     externalPlaybackLayer(ZelPlayer& player, ZelMediaSessionOutputChannel channel);
     /// Default: a new `ZelFeatureLayerDefault`.

@@ -30,6 +30,8 @@ class DisposeBag;
 } // namespace platform
 
 class ZelAdLayer;
+class ZelChromeCastPlaybackChannel;
+class ZelMediaSessionStaticStreamData;
 class ZelAdvertisementProviderFactory;
 class ZelAnalytics;
 class ZelAnalyticsFactory;
@@ -166,6 +168,12 @@ public:
                                          const std::vector<ZelAdvertisementItem>& items) override;
 
     // Inside the component.
+    /// Hands playback over to a channel of `type`, continuing at the same position, audio
+    /// track and playing condition. Only a master's active session goes to the cast channel;
+    /// the token for the receiver comes from the heartbeat first when casting asks for one.
+    /// `completion` runs once the new channel is active, never when the handover is refused
+    /// or fails; a failed token puts the session into `error` 1201 with no channel selected.
+    void changeController(ZelMediaPlaybackChannelType type, Completion completion);
     /// The first active channel, or null.
     std::shared_ptr<ZelMediaPlaybackChannel> selectedSessionController() const;
     const std::vector<std::shared_ptr<ZelMediaPlaybackChannel>>& sessionControllers() const {
@@ -212,11 +220,22 @@ private:
     bool shouldStartHeartbeat() const;
     void startHeartbeat(std::function<void()> onInitialized);
     void suspendOnHeartbeatError(const ZelError& error);
-    /// The handover between the local and the cast channel. Not built yet: with no cast
-    /// channel to go to, every request is refused and its completion never runs.
-    void changeController(ZelMediaPlaybackChannelType type, Completion completion);
+    // The handover between the local and the cast channel.
+    void stopAdvertisement();
+    std::shared_ptr<ZelMediaSessionStaticStreamData> deactivateSelectedControllerAndCaptureData();
+    void activateController(ZelMediaPlaybackChannelType type,
+                            std::shared_ptr<ZelMediaSessionStaticStreamData> streamData,
+                            Completion completion);
+    void activateAVPlayerController(std::shared_ptr<ZelMediaSessionStaticStreamData> streamData,
+                                    Completion completion);
+    void activateChromeCastController(std::shared_ptr<ZelMediaSessionStaticStreamData> streamData,
+                                      Completion completion);
+    void finishChromeCastActivation(std::shared_ptr<ZelMediaSessionStaticStreamData> streamData,
+                                    Completion completion);
+    /// The session's cast channel, made on first use; null while casting has installed none.
+    std::shared_ptr<ZelChromeCastPlaybackChannel> createChromeCastController();
     void playAfterPrerollCheck();
-    void handleOutputChange(ZelMediaSessionOutputChannel channel);
+    void handleOutputChange(ZelMediaSessionOutputChannel channel, bool wasPlaying);
 
     // Ad slots.
     std::optional<std::vector<ZelAdvertisementItem>> composeAdItemQueue(ZelAdSlotType type) const;
@@ -224,6 +243,7 @@ private:
     void createAdvertisementTimer();
     void stopAdTimer();
     void completeSession();
+    bool isSuspended() const { return state_ && state_->value().isSuspended(); }
 
     template <class F> void notifyObservers(F&& event) {
         for (const auto& observer : observers())
@@ -246,6 +266,8 @@ private:
     std::shared_ptr<ZelAdvertisementProvider> advertisementProvider_;
     std::shared_ptr<platform::Timer> adTimer_;
     std::int64_t passedPlaybackTime_ = 0;
+    // The slot handed to the provider last: a provider may end it with an empty list.
+    std::optional<ZelAdSlotType> requestedSlotType_;
     const std::shared_ptr<ZelAdLayer> adLayer_;
     std::shared_ptr<ZelDRMProvider> drmProvider_;
     std::optional<std::vector<std::shared_ptr<ZelAnalytics>>> analyitcs_;

@@ -3,25 +3,36 @@
 #include "zel/config/ZelAdvertisementItem.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zel {
 
-namespace platform::av {
+namespace platform {
+class Url;
+namespace av {
 class PlayerItem;
+struct MetadataItem;
+} // namespace av
+namespace rx {
+class Disposable;
 }
+} // namespace platform
 class ZelTimedMetaDataObserverDelegate;
 
 /// Watches one player item's timed metadata for ad tags and hands the ad items they announce
 /// to its delegate. The local channel makes one per loaded item and cleans the previous one up.
 ///
-/// This is the observer's frame: item, trigger path, delegate and clean-up. Reading ad keys
-/// from the metadata and fetching the ad tags is not wired in yet.
-class ZelTimedMetaDataObserver {
+/// A metadata item whose text is a JSON object with a text "ad_key" names an ad tag: the key,
+/// percent-encoded, is appended to the trigger path and fetched; the slots of the reply go to
+/// the delegate. Every failure is silent. Every key is fetched, also one seen before.
+class ZelTimedMetaDataObserver : public std::enable_shared_from_this<ZelTimedMetaDataObserver> {
 public:
+    /// Starts watching at once; only changes after this call count.
     static std::shared_ptr<ZelTimedMetaDataObserver>
     create(std::shared_ptr<platform::av::PlayerItem> playerItem, std::string triggerUrlPath);
+    ~ZelTimedMetaDataObserver();
 
     const std::shared_ptr<platform::av::PlayerItem>& item() const { return item_; }
     const std::string& triggerUrlPath() const { return triggerUrlPath_; }
@@ -32,21 +43,30 @@ public:
         delegate_ = delegate;
     }
 
-    /// Ends the observation and drops the delegate; item and path stay.
+    /// Ends the observation and drops the delegate; item and path stay. Replies still in
+    /// flight reach no one. A second call does nothing.
     void cleanup();
-    bool isObserving() const { return observing_; }
+    bool isObserving() const { return subscription_ != nullptr; }
 
+    /// The ad-tag URL for `adKey`: the trigger path followed by the key with every character
+    /// but letters, digits and "-._~" percent-encoded. None unless that makes an absolute http
+    /// or https URL, so a key from the stream can never name another host or scheme on its own.
+    std::optional<platform::Url> adTagUrl(const std::string& adKey) const;
+    /// Fetches one ad tag and hands its items to the delegate.
+    void loadAdItems(const platform::Url& url);
     /// Hands loaded ad items to the delegate, when one is set.
     void deliverAdItems(const std::vector<ZelAdvertisementItem>& items);
 
 private:
     ZelTimedMetaDataObserver(std::shared_ptr<platform::av::PlayerItem> item,
                              std::string triggerUrlPath);
+    void
+    timedMetadataDidChange(const std::optional<std::vector<platform::av::MetadataItem>>& items);
 
     std::shared_ptr<platform::av::PlayerItem> item_;
     std::string triggerUrlPath_;
     std::weak_ptr<ZelTimedMetaDataObserverDelegate> delegate_;
-    bool observing_ = true;
+    std::shared_ptr<platform::rx::Disposable> subscription_;
 };
 
 } // namespace zel

@@ -63,6 +63,10 @@ struct GstMediaPlayer::State {
     std::vector<GstStreamInfo> audioStreams;
     std::shared_ptr<Timer> refreshTimer;
     double lastPosition = 0.0;
+    // The demuxer reads ahead of playback: tags wait here until the position reaches them.
+    // Their times count from the position at which the demuxer started reading.
+    double metadataAnchor = 0.0;
+    std::vector<std::vector<MetadataItem>> pendingMetadata;
 };
 
 std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync) {
@@ -147,9 +151,8 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     events.streamCollection = on(&GstMediaPlayer::onStreamCollection);
     events.streamsSelected = on(&GstMediaPlayer::onStreamsSelected);
     events.metadata = [weakBase](std::vector<MetadataItem> items) {
-        auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
-        if (self && self->state_->item)
-            self->state_->item->setTimedMetadata(std::move(items));
+        if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
+            self->onMetadata(std::move(items));
     };
     s.pipeline =
         std::make_unique<GstPipeline>(url, GstPipeline::Sync{sinksSync}, std::move(events));
@@ -289,8 +292,36 @@ void GstMediaPlayer::onStreamsSelected(const std::vector<std::string>& ids) {
         }
 }
 
+void GstMediaPlayer::onMetadata(std::vector<MetadataItem> items) {
+    auto& s = *state_;
+    if (!s.item || items.empty())
+        return;
+    for (auto& item : items)
+        item.time += s.metadataAnchor;
+    const double time = items.front().time;
+    auto at = std::find_if(s.pendingMetadata.begin(), s.pendingMetadata.end(),
+                           [&](const auto& tag) { return tag.front().time > time; });
+    s.pendingMetadata.insert(at, std::move(items));
+    publishDueMetadata();
+}
+
+void GstMediaPlayer::publishDueMetadata() {
+    auto& s = *state_;
+    if (!s.item || s.pendingMetadata.empty() || s.seekTarget)
+        return;
+    const double now = currentTime();
+    while (!s.pendingMetadata.empty() && s.pendingMetadata.front().front().time <= now) {
+        auto tag = std::move(s.pendingMetadata.front());
+        s.pendingMetadata.erase(s.pendingMetadata.begin());
+        s.item->setTimedMetadata(std::move(tag));
+        if (!s.item)
+            return;
+    }
+}
+
 void GstMediaPlayer::refresh() {
     auto& s = *state_;
+    publishDueMetadata();
     if (!s.item || !s.pipeline || !s.prerolled || s.failed)
         return;
     const auto duration = s.pipeline->duration();
@@ -348,6 +379,8 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
     s.atEnd = false;
     s.seekTarget = target;
+    s.metadataAnchor = target;
+    s.pendingMetadata.clear();
     if (!s.pipeline->seek(target)) {
         s.seekTarget.reset();
         RunLoop::main()->post([weak = weak_from_this()] {

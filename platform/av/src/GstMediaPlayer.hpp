@@ -33,6 +33,8 @@ private:
     void onBuffering(int percent);
     void onStreamCollection(const std::vector<GstStreamInfo>& streams);
     void onStreamsSelected(const std::vector<std::string>& ids);
+    void onMetadata(std::vector<MetadataItem> items);
+    void publishDueMetadata();
     void refresh();
     void updateTimeControl();
     void tearDown(bool afterFailure);

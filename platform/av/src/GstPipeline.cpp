@@ -1,6 +1,7 @@
 #include "GstPipeline.hpp"
 
 #include "GstErrorMapping.hpp"
+#include "MpegTsId3Reader.hpp"
 
 #include "zel/platform/RunLoop.hpp"
 
@@ -74,7 +75,62 @@ void deleteSharedClosure(gpointer data, GClosure*) {
     delete static_cast<SharedPtr*>(data);
 }
 
+// Reads the ID3 timed metadata beside a transport-stream demuxer, which has no pad for it.
+struct Id3Probe {
+    std::weak_ptr<GstPipeline::Shared> shared;
+    MpegTsId3Reader reader;
+};
+
+void postMetadata(const std::weak_ptr<GstPipeline::Shared>& weak,
+                  std::vector<MpegTsId3Reader::Tag> tags) {
+    RunLoop::main()->post([weak, tags = std::move(tags)] {
+        auto shared = weak.lock();
+        if (shared && shared->owner)
+            shared->owner->deliverMetadata(tags);
+    });
+}
+
+GstPadProbeReturn readId3(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& probe = *static_cast<Id3Probe*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            auto tags = probe.reader.feed(map.data, map.size);
+            gst_buffer_unmap(buffer, &map);
+            if (!tags.empty())
+                postMetadata(probe.shared, std::move(tags));
+        }
+    } else if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            probe.reader.reset();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void attachId3Probe(GstElement* demuxer, const SharedPtr& shared) {
+    GstPad* sink = gst_element_get_static_pad(demuxer, "sink");
+    if (!sink)
+        return;
+    gst_pad_add_probe(
+        sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH), readId3,
+        new Id3Probe{shared, {}}, [](gpointer data) { delete static_cast<Id3Probe*>(data); });
+    gst_object_unref(sink);
+}
+
 } // namespace
+
+void GstPipeline::deliverMetadata(const std::vector<MpegTsId3Reader::Tag>& tags) {
+    if (!events_.metadata)
+        return;
+    for (const auto& tag : tags) {
+        auto items = tag.items;
+        for (auto& item : items)
+            item.time = tag.offset;
+        events_.metadata(std::move(items));
+    }
+}
 
 GstPipeline::GstPipeline(const std::string& uri, Sync sync, GstPipelineEvents events)
     : shared_(std::make_shared<Shared>()), events_(std::move(events)) {
@@ -129,7 +185,10 @@ GstPipeline::GstPipeline(const std::string& uri, Sync sync, GstPipelineEvents ev
     g_signal_connect_data(pipeline_, "deep-element-added",
                           G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
                               auto& shared = *static_cast<SharedPtr*>(data);
-                              if (elementFactoryName(element) == "hlsdemux2") {
+                              const auto factory = elementFactoryName(element);
+                              if (factory == "tsdemux")
+                                  attachId3Probe(element, shared);
+                              if (factory == "hlsdemux2") {
                                   std::lock_guard lock(shared->mutex);
                                   if (!shared->demuxer)
                                       shared->demuxer = GST_ELEMENT(gst_object_ref(element));
@@ -184,13 +243,23 @@ void GstPipeline::drain() {
                 events_.endOfStream();
             break;
         case GST_MESSAGE_ASYNC_DONE:
+            // A pause still settling when a seek is sent ends with an ASYNC_DONE of its own,
+            // posted before the seek's flush: that one does not finish the seek.
+            if (seekAwaitingFlush_ &&
+                gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
+                break;
+            seekAwaitingFlush_ = false;
             if (events_.prerolled)
                 events_.prerolled();
             break;
         case GST_MESSAGE_STATE_CHANGED:
             if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) {
-                GstState oldState, newState;
-                gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
+                GstState oldState, newState, pending;
+                gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+                // The flush of a seek makes the pipeline lose its state: the next ASYNC_DONE
+                // is the seek's.
+                if (oldState == newState && pending == newState)
+                    seekAwaitingFlush_ = false;
                 if (events_.stateChanged &&
                     (newState == GST_STATE_PLAYING || oldState == GST_STATE_PLAYING))
                     events_.stateChanged(newState == GST_STATE_PLAYING);
@@ -273,6 +342,7 @@ void GstPipeline::setPlaying(bool playing) {
 bool GstPipeline::seek(double seconds) {
     if (!pipeline_)
         return false;
+    seekAwaitingFlush_ = true;
     // ACCURATE: with separate audio renditions a key-unit seek snaps a whole segment early.
     return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MpegTsId3Reader.hpp"
+
 #include "zel/platform/av/MediaError.hpp"
 #include "zel/platform/av/MetadataItem.hpp"
 #include "zel/platform/av/VideoFrame.hpp"
@@ -33,6 +35,8 @@ struct GstPipelineEvents {
     std::function<void()> durationChanged;
     std::function<void(std::vector<GstStreamInfo>)> streamCollection;
     std::function<void(std::vector<std::string>)> streamsSelected;
+    /// One ID3 tag of the stream; each item's `time` is seconds after the first timestamp the
+    /// demuxer saw since it started or was flushed.
     std::function<void(std::vector<MetadataItem>)> metadata;
 };
 
@@ -74,6 +78,8 @@ public:
     static int pendingTeardowns();
 
     struct Shared;
+    /// On the main loop: hands tags read beside the demuxer to `metadata`.
+    void deliverMetadata(const std::vector<MpegTsId3Reader::Tag>& tags);
 
 private:
     void drain();
@@ -82,6 +88,7 @@ private:
     GstElement* videoSink_ = nullptr;
     GstPipelineEvents events_;
     std::map<std::string, double> bitrates_;
+    bool seekAwaitingFlush_ = false;
 };
 
 /// Initialises GStreamer once per process.

@@ -1,6 +1,7 @@
 #include "zel/layers/ZelPlayerCustomLayerDelegate.hpp"
 
 #include "zel/controls/ZelLoadingViewDefault.hpp"
+#include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
 #include "zel/features/ZelFeatureLayerDefault.hpp"
 #include "zel/layers/ZelDefaultErrorLayer.hpp"
 #include "zel/layers/ZelDefaultPreviewLayer.hpp"
@@ -23,7 +24,7 @@ std::shared_ptr<ZelLoadingView> ZelPlayerCustomLayerDelegate::loadingLayer(ZelPl
 
 std::shared_ptr<ZelPlayerLayer>
 ZelPlayerCustomLayerDelegate::externalPlaybackLayer(ZelPlayer&, ZelMediaSessionOutputChannel) {
-    return nullptr;
+    return ZelPlayerExternalPlaybackLayer::create();
 }
 
 std::shared_ptr<ZelFeatureLayer> ZelPlayerCustomLayerDelegate::featureAccessLayer(ZelPlayer&,

@@ -276,16 +276,6 @@ void ZelMediaSession::subscribeOnIsMasterChange() {
     }));
 }
 
-// MARK: Handover and cast connection
-
-void ZelMediaSession::changeController(ZelMediaPlaybackChannelType, Completion) {}
-
-void ZelMediaSession::sessionDidStart(ZelChromeCastConnection&,
-                                      const std::shared_ptr<ZelChromeCastSession>&) {}
-
-void ZelMediaSession::sessionDidEnd(ZelChromeCastConnection&,
-                                    const std::shared_ptr<ZelChromeCastSession>&) {}
-
 // MARK: Close
 
 void ZelMediaSession::close() {

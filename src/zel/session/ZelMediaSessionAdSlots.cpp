@@ -4,6 +4,7 @@
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
+#include "zel/platform/RunLoop.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 
@@ -40,13 +41,23 @@ void ZelMediaSession::loadAdItemSlot(ZelAdSlotType type, Completion completionEm
             completionEmptySlot();
         return;
     }
-    if (layerManager_)
-        layerManager_->insert(adLayer_, ZelLayerType::ad, false);
+    if (!layerManager_)
+        return;
+    layerManager_->insert(adLayer_, ZelLayerType::ad, false);
     const auto data = streamData();
     std::optional<float> liveOffset;
     if (data->streamType() == ZelMediaSessionStreamType::livestream)
         liveOffset = data->livestreamOffset();
+    // Consumed before the request: a provider that ends the slot at once resumes the content
+    // through `play()`, which must not find the same pre-roll again.
+    if (const auto advertisement = config_ ? config_->advertisement() : nullptr) {
+        auto& items = advertisement->adItems;
+        std::erase_if(items, [&](const ZelAdvertisementItem& item) {
+            return std::find(queue->begin(), queue->end(), item) != queue->end();
+        });
+    }
     if (advertisementProvider_) {
+        requestedSlotType_ = type;
         std::weak_ptr<ZelMediaSession> weak = weak_from_this();
         advertisementProvider_->request(*queue, [weak, liveOffset] {
             auto self = weak.lock();
@@ -55,14 +66,10 @@ void ZelMediaSession::loadAdItemSlot(ZelAdSlotType type, Completion completionEm
                 return;
             // Back to the same distance behind the live edge as before the slot.
             const auto range = self->streamData()->livestreamSeekableRange();
+            if (range.duration <= 0.0f)
+                return;
             if (auto channel = self->selectedSessionController())
                 channel->seek((range.duration - *liveOffset) / range.duration, nullptr, nullptr);
-        });
-    }
-    if (const auto advertisement = config_ ? config_->advertisement() : nullptr) {
-        auto& items = advertisement->adItems;
-        std::erase_if(items, [&](const ZelAdvertisementItem& item) {
-            return std::find(queue->begin(), queue->end(), item) != queue->end();
         });
     }
 }
@@ -72,14 +79,16 @@ void ZelMediaSession::createAdvertisementTimer() {
     if (!selected || selected->type() == ZelMediaPlaybackChannelType::chromeCast)
         return;
     stopAdTimer();
+    // On the main loop, where every platform signal arrives, whichever thread asks.
     std::weak_ptr<ZelMediaSession> weak = weak_from_this();
-    adTimer_ = platform::Timer::scheduled(adClockInterval, true, [weak](platform::Timer&) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        ++self->passedPlaybackTime_;
-        self->loadAdItemSlot(ZelAdSlotType::inVideo, nullptr);
-    });
+    adTimer_ =
+        platform::RunLoop::main()->scheduleTimer(adClockInterval, true, [weak](platform::Timer&) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            ++self->passedPlaybackTime_;
+            self->loadAdItemSlot(ZelAdSlotType::inVideo, nullptr);
+        });
 }
 
 void ZelMediaSession::stopAdTimer() {
@@ -92,22 +101,35 @@ void ZelMediaSession::completeSession() {
     notifyObservers([&](auto& o) { o.sessionReachedEnd(*this); });
 }
 
+// A slot that starts or ends during a suspension leaves the suspension alone: the content
+// goes on only with `resume`.
+
 void ZelMediaSession::advertisementProviderDidStartSlot(
     ZelAdvertisementProvider&, const std::vector<ZelAdvertisementItem>& items) {
+    if (!layerManager_)
+        return;
     pause();
     adLayer_->addBackgroundColor();
-    setState(ZelMediaSessionState::active(ZelMediaSessionPlayingState::playing));
+    changeMediaSessionState(ZelMediaSessionState::active(ZelMediaSessionPlayingState::playing),
+                            false);
     notifyObservers([&](auto& o) { o.mediaSessionDidStartAdSlot(*this, items); });
 }
 
 void ZelMediaSession::advertisementProviderDidEndSlot(
     ZelAdvertisementProvider&, const std::vector<ZelAdvertisementItem>& items) {
-    if (layerManager_)
-        layerManager_->removeLayers(ZelLayerType::ad, true);
+    if (!layerManager_)
+        return;
+    const auto requested = std::exchange(requestedSlotType_, std::nullopt);
+    const auto slotType = items.empty() ? requested : std::optional(items.front().slotType);
+    layerManager_->removeLayers(ZelLayerType::ad, true);
     adLayer_->removeBackgroundColor();
-    play();
+    const bool suspended = isSuspended();
+    const bool postroll = slotType == ZelAdSlotType::postroll;
+    // After a post-roll the item is at its end: playing it would only end it a second time.
+    if (!suspended && !postroll)
+        play();
     notifyObservers([&](auto& o) { o.mediaSessionDidEndAdSlot(*this, items); });
-    if (!items.empty() && items.front().slotType == ZelAdSlotType::postroll)
+    if (postroll && !suspended)
         completeSession();
 }
 

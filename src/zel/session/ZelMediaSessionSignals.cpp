@@ -102,25 +102,29 @@ void ZelMediaSession::availableAudioTracks(const std::vector<ZelMediaAudioTrack>
 }
 
 void ZelMediaSession::outputChannelDidChangeTo(ZelMediaSessionOutputChannel channel) {
-    platform::RunLoop::main()->post(
-        [self = shared_from_this(), channel] { self->handleOutputChange(channel); });
+    // Judged as the change arrives: only a session that was playing then is resumed, so that a
+    // viewer's pause survives any route change.
+    const auto current = state();
+    const auto* active = current ? current->asActive() : nullptr;
+    const bool wasPlaying = active && active->state == ZelMediaSessionPlayingState::playing;
+    platform::RunLoop::main()->post([self = shared_from_this(), channel, wasPlaying] {
+        self->handleOutputChange(channel, wasPlaying);
+    });
 }
 
-void ZelMediaSession::handleOutputChange(ZelMediaSessionOutputChannel channel) {
+void ZelMediaSession::handleOutputChange(ZelMediaSessionOutputChannel channel, bool wasPlaying) {
     notifyObservers([&](auto& o) { o.mediaSessionDidChangeOutputChannelTo(*this, channel); });
     toDelegate([&](auto& d) { d.outputChannelDidChangeTo(channel); });
     if (isClosed())
         return;
-    if (const auto current = state_->value(); current.isActive() || current.isCompleted())
+    if (wasPlaying && state_->value().isActive())
         play();
     if (channel != ZelMediaSessionOutputChannel::airPlay)
         return;
-    // Nudging the position makes the external output pick the picture up.
+    // Nudging the position makes the external output pick the picture up. The nudges are not
+    // cancelled by later output changes and keep the session until they have fired.
     for (const double delay : airPlayNudgeDelays)
-        platform::RunLoop::main()->postAfter(delay, [weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        platform::RunLoop::main()->postAfter(delay, [self = shared_from_this()] {
             if (auto selected = self->selectedSessionController())
                 selected->seekBy(-0.01, nullptr);
         });

@@ -1,199 +1,21 @@
 #include "zel/session/ZelMediaSession.hpp"
-#include "av/SimMediaFixture.hpp"
-#include "zel/ZelHeartbeat.hpp"
-#include "zel/config/ZelAdvertisement.hpp"
-#include "zel/config/ZelAnalyticsFactory.hpp"
-#include "zel/config/ZelPlaybackOptions.hpp"
-#include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/layers/ZelAdLayer.hpp"
-#include "zel/layers/ZelLayerManager.hpp"
-#include "zel/layers/ZelPlayerLayerView.hpp"
-#include "zel/providers/ZelAdvertisementProviderBase.hpp"
-#include "zel/providers/ZelAdvertisementProviderFactory.hpp"
-#include "zel/providers/ZelDRMProviderFactory.hpp"
-#include "zel/providers/ZelStreamUrlProviderFactory.hpp"
-#include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
-#include "zel/session/ZelURLAsset.hpp"
+#include "core/session/SessionTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <sstream>
 
 using namespace zel;
 using namespace zel::platform::av;
+using namespace zel::test;
 
 namespace {
-
-const std::string kSource = "https://media.example/show/index.m3u8";
-const std::string kStreamUrl = kSource + "?dw=600";
-const std::string kHeartbeatInit = "https://hb.example/init";
-const std::string kHeartbeatValidate = "https://hb.example/validate";
-
-std::string describe(const ZelMediaSessionState& state) {
-    std::ostringstream text;
-    text << toString(state);
-    if (const auto* active = state.asActive())
-        text << " " << toString(active->state);
-    if (const auto* suspended = state.asSuspended())
-        text << (suspended->error ? " " + std::to_string(suspended->error->code()) : "")
-             << (suspended->playOnResume ? " playOnResume" : "");
-    if (const auto* failure = state.asError())
-        text << " " << failure->error.code();
-    return text.str();
-}
-
-/// Writes every observer event as one line.
-class RecordingObserver : public ZelMediaSessionObserver {
-public:
-    std::vector<std::string> events;
-    std::function<void(ZelMediaSession&)> onStateChange;
-
-    void didChangeState(ZelMediaSession& session, const ZelMediaSessionState& state) override {
-        events.push_back("state " + describe(state));
-        if (onStateChange)
-            onStateChange(session);
-    }
-    void mediaSessionDidChangeOutputChannelTo(ZelMediaSession&,
-                                              ZelMediaSessionOutputChannel c) override {
-        events.push_back(std::string("output ") + toString(c));
-    }
-    void willClose(ZelMediaSession&) override { events.push_back("willClose"); }
-    void didClose(ZelMediaSession&) override { events.push_back("didClose"); }
-    void mediaSessionDidStartAdSlot(ZelMediaSession&,
-                                    const std::vector<ZelAdvertisementItem>& items) override {
-        events.push_back("adStart " + std::to_string(items.size()));
-    }
-    void mediaSessionDidEndAdSlot(ZelMediaSession&,
-                                  const std::vector<ZelAdvertisementItem>& items) override {
-        events.push_back("adEnd " + std::to_string(items.size()));
-    }
-    void willPlay(ZelMediaSession&) override { events.push_back("willPlay"); }
-    void willPause(ZelMediaSession&) override { events.push_back("willPause"); }
-    void videoReachedEnd(ZelMediaSession&) override { events.push_back("videoReachedEnd"); }
-    void sessionReachedEnd(ZelMediaSession&) override { events.push_back("sessionReachedEnd"); }
-
-    /// Events other than the frequent ones (position, buffer, loading, volume, output).
-    std::vector<std::string> lifecycle() const {
-        std::vector<std::string> result;
-        for (const auto& e : events)
-            if (e.rfind("output", 0) != 0)
-                result.push_back(e);
-        return result;
-    }
-};
-
-/// The control binding's place: records the play/pause signals passed on.
-class RecordingSignals : public ZelMediaPlaybackSignalsDelegate {
-public:
-    std::vector<std::string>* log = nullptr;
-    void itemInitialized(const std::shared_ptr<ZelMediaPlaybackStreamData>&) override {}
-    void positionDidChangeTo(float, float) override {}
-    void livestreamSeekableRangeDidChangeTo(const LivestreamSeekableRange&) override {}
-    void bufferDidChangeTo(float) override {}
-    void volumeDidChangeTo(float) override {}
-    void mutedDidChangeTo(bool, float) override {}
-    void loadingDidChangeTo(bool) override {}
-    void didReceivePlaySignal() override { log->push_back("delegate play"); }
-    void didReceivePauseSignal() override { log->push_back("delegate pause"); }
-    void didReceiveItemReachedEndSignal() override { log->push_back("delegate end"); }
-    void outputChannelDidChangeTo(ZelMediaSessionOutputChannel) override {}
-};
-
-class RecordingCastConnection : public ZelChromeCastConnection {
-public:
-    std::vector<std::string>* log = nullptr;
-    void disconnect() override { log->push_back("cast disconnect"); }
-    void disconnectAndStopCasting() override { log->push_back("cast stop"); }
-};
-
-/// Plays nothing itself: the test says when a slot starts and ends.
-class ScriptedAdProvider : public ZelAdvertisementProviderBase {
-public:
-    std::vector<std::vector<ZelAdvertisementItem>> requests;
-    ZelAdvertisementState adState = ZelAdvertisementState::playback;
-    ZelAdvertisementState state() const override { return adState; }
-    bool isAdTypeSupported(std::string_view id) const override {
-        return id.find("preroll") != std::string_view::npos;
-    }
-    void request(const std::vector<ZelAdvertisementItem>& items, Completion) override {
-        requests.push_back(items);
-    }
-};
-
-class SessionTest : public zel::test::SimMediaTest {
-protected:
-    std::shared_ptr<ZelPlayerConfig> config = ZelPlayerConfig::create(kSource);
-    ZelStreamUrlProviderFactory urlFactory;
-    ZelAdvertisementProviderFactory adFactory;
-    ZelDRMProviderFactory drmFactory;
-    ZelAnalyticsFactory analyticsFactory;
-    std::shared_ptr<ZelLayerManager> layerManager = ZelLayerManager::create();
-    std::shared_ptr<ZelURLAsset> asset;
-    std::shared_ptr<ZelMediaSession> session;
-    std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
-    std::shared_ptr<RecordingSignals> signals = std::make_shared<RecordingSignals>();
-    std::vector<std::string> log;
-
-    SessionTest() { signals->log = &observer->events; }
-    ~SessionTest() override {
-        if (session)
-            session->close();
-        session.reset();
-        if (asset)
-            asset->release();
-        layerManager->release();
-        ZelChromeCastConnection::setMaker(nullptr);
-    }
-
-    /// A session over `script`, observed; initialised and loaded unless told otherwise.
-    void start(SimMediaScript script = {}, bool initialize = true, bool runLoop = true) {
-        backend->script(kStreamUrl, script);
-        asset = ZelURLAsset::create(config, urlFactory);
-        asset->refresh();
-        sim.runUntilIdle();
-        session = ZelMediaSession::create(asset, config, adFactory, drmFactory, analyticsFactory,
-                                          layerManager, std::nullopt);
-        session->add(observer);
-        session->setDelegate(signals);
-        if (initialize)
-            session->initialize();
-        if (runLoop)
-            sim.runUntilIdle();
-    }
-    std::shared_ptr<SimMediaPlayer> player() const {
-        auto channel = std::static_pointer_cast<ZelMediaSessionControllerAVPlayer>(
-            session->sessionControllers().front());
-        return std::static_pointer_cast<SimMediaPlayer>(channel->player());
-    }
-    std::string state() const { return describe(*session->state()); }
-    void playing() {
-        session->play();
-        sim.runUntilIdle();
-        ASSERT_EQ(state(), "active playing");
-    }
-    void enableHeartbeat(double interval = 30.0) {
-        config->setHeartbeat(
-            ZelHeartbeat::create(std::nullopt, platform::Url::parse(kHeartbeatInit),
-                                 platform::Url::parse(kHeartbeatValidate), true, interval,
-                                 std::nullopt, ZelUrlRequestMethod::get));
-        sim.http().reply("*", kHeartbeatInit, 200, R"({"data":"T1"})");
-        sim.http().reply("*", kHeartbeatValidate, 204, "");
-    }
-};
-
 struct CountingAnalytics : ZelAnalytics {
     static constexpr std::string_view type = "counter";
     explicit CountingAnalytics(const ZelAnalyticsConfig&) {}
     void startTracking(std::shared_ptr<MediaPlayer>) override {}
     void stopTracking() override {}
 };
-
-SimMediaScript liveScript() {
-    SimMediaScript script;
-    script.duration = std::numeric_limits<double>::quiet_NaN();
-    return script;
-}
 
 } // namespace
 
@@ -592,6 +414,7 @@ TEST_F(SessionTest, APrerollSlotShowsTheAdLayerAndPlaysTheContentAfterwards) {
     config->advertisement()->adItems = {preroll, other};
     start();
     auto provider = std::static_pointer_cast<ScriptedAdProvider>(session->advertisementProvider());
+    provider->unsupportedIds = {"banner"};
     session->play();
     ASSERT_EQ(provider->requests.size(), 1u);
     EXPECT_EQ(provider->requests[0], std::vector<ZelAdvertisementItem>{preroll});

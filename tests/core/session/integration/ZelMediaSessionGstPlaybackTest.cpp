@@ -139,9 +139,7 @@ TEST_F(MediaSessionOverGstreamer, PausesSeeksResumesMutesAndSwitchesTheAudioTrac
     session->pause();
     ASSERT_TRUE(
         waitUntil([&] { return inState("active", ZelMediaSessionPlayingState::paused); }, 5));
-    // The backend takes the end of its own pause transition for the end of a seek sent
-    // meanwhile; let the pipeline settle first.
-    waitUntil([] { return false; }, 1.0);
+    // The seek follows the pause at once, while the pipeline is still settling.
     const float pausedAt = position();
 
     bool sought = false;

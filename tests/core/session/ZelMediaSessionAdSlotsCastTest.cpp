@@ -1,0 +1,138 @@
+#include "core/player/PlayerTestSupport.hpp"
+#include "core/session/SessionTestSupport.hpp"
+#include "zel/session/ZelChromeCastConnection.hpp"
+#include "zel/session/ZelChromeCastPlaybackChannel.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+#include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+
+using namespace zel;
+using namespace zel::platform::av;
+using zel::test::PlayerTest;
+using zel::test::ScriptedAdProvider;
+
+namespace {
+
+class ConnectedCast : public ZelChromeCastConnection {
+public:
+    ZelCastState castState() const override { return ZelCastState::connected; }
+};
+
+/// A receiver that answers play and pause with the signals a cast channel sends.
+class ReceiverChannel : public ZelChromeCastPlaybackChannel {
+public:
+    std::vector<std::string> commands;
+    std::shared_ptr<ZelMediaSessionStaticStreamData> data =
+        ZelMediaSessionStaticStreamData::neutral();
+
+    bool isActive() const override { return active_; }
+    std::shared_ptr<ZelErrorListener> errorListener() const override { return nullptr; }
+    void activate(const std::shared_ptr<ZelMediaPlaybackStreamData>& streamData) override {
+        data = ZelMediaSessionStaticStreamData::captureFrom(*streamData);
+        active_ = true;
+        commands.push_back("activate");
+    }
+    void deactivate() override { active_ = false; }
+    void reset() override {}
+    void setPlaybackOptions(std::shared_ptr<ZelPlaybackOptions>) override {}
+    std::shared_ptr<ZelMediaPlaybackStreamData> streamData() const override { return data; }
+    std::shared_ptr<ZelMediaPlaybackSignalsDelegate> delegate() const override {
+        return delegate_.lock();
+    }
+    void setDelegate(const std::shared_ptr<ZelMediaPlaybackSignalsDelegate>& d) override {
+        delegate_ = d;
+    }
+    void play() override {
+        commands.push_back("play");
+        if (auto d = delegate())
+            d->didReceivePlaySignal();
+    }
+    void pause() override {
+        commands.push_back("pause");
+        if (auto d = delegate())
+            d->didReceivePauseSignal();
+    }
+    void seek(double, std::shared_ptr<ZelSeekSequence>, Completion) override {}
+    void seekBy(double, Completion) override {}
+    void seekToDate(std::chrono::system_clock::time_point, Completion) override {}
+    void mute() override {}
+    void unmute() override {}
+    void changeVolume(float) override {}
+    void selectAudioTrack(const ZelMediaAudioTrack&) override {}
+
+private:
+    bool active_ = false;
+    std::weak_ptr<ZelMediaPlaybackSignalsDelegate> delegate_;
+};
+
+ZelAdvertisementItem item(ZelAdSlotType slot, std::string id) {
+    ZelAdvertisementItem ad;
+    ad.slotType = slot;
+    ad.id = std::move(id);
+    return ad;
+}
+
+class CastAdSlotTest : public PlayerTest {
+protected:
+    std::shared_ptr<ReceiverChannel> receiver = std::make_shared<ReceiverChannel>();
+    ZelAdvertisementProviderFactory::Maker previousAds;
+
+    CastAdSlotTest() {
+        ZelChromeCastConnection::setMaker([] { return std::make_shared<ConnectedCast>(); });
+        ZelChromeCastPlaybackChannel::setMaker(
+            [this](auto, auto, auto, auto) -> std::shared_ptr<ZelChromeCastPlaybackChannel> {
+                return receiver;
+            });
+        auto& ads = ZelPlayerBuilder::shared().advertisementProviderFactory->map;
+        if (auto found = ads.find(ZelAdvertisementClient::ima); found != ads.end())
+            previousAds = found->second;
+        ZelPlayerBuilder::shared().addAdvertisementProvider<ScriptedAdProvider>();
+    }
+    ~CastAdSlotTest() override {
+        ZelChromeCastConnection::setMaker(nullptr);
+        ZelChromeCastPlaybackChannel::setMaker(nullptr);
+        auto& ads = ZelPlayerBuilder::shared().advertisementProviderFactory->map;
+        if (previousAds)
+            ads[ZelAdvertisementClient::ima] = previousAds;
+        else
+            ads.erase(ZelAdvertisementClient::ima);
+    }
+};
+
+} // namespace
+
+// While the cast channel plays no ad slot runs: the clock does not start, the pre-roll lets
+// the receiver play at once and the end of the item completes the session at once.
+TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
+    auto config = vodConfig();
+    config->advertisement()->enabled = true;
+    config->advertisement()->adItems = {item(ZelAdSlotType::inVideo, "mid"),
+                                        item(ZelAdSlotType::postroll, "post")};
+    auto player = inlinePlayer(config);
+    player->start();
+    sim.advance(1.0);
+    auto session = player->mediaSession();
+    ASSERT_TRUE(session);
+    // The first play signal found the cast session and handed the stream over.
+    auto selected = session->selectedSessionController();
+    ASSERT_TRUE(selected);
+    ASSERT_EQ(selected->type(), ZelMediaPlaybackChannelType::chromeCast);
+    EXPECT_FALSE(session->hasAdTimer());
+    sim.advance(5.0);
+    auto& ads = static_cast<ScriptedAdProvider&>(*session->advertisementProvider());
+    EXPECT_TRUE(ads.requests.empty());
+
+    config->advertisement()->adItems.push_back(item(ZelAdSlotType::preroll, "pre"));
+    receiver->pause();
+    receiver->commands.clear();
+    player->play();
+    EXPECT_EQ(receiver->commands, std::vector<std::string>{"play"});
+    EXPECT_TRUE(ads.requests.empty());
+    EXPECT_FALSE(session->hasAdTimer());
+
+    receiver->delegate()->didReceiveItemReachedEndSignal();
+    EXPECT_TRUE(session->state()->isCompleted());
+    EXPECT_TRUE(ads.requests.empty());
+    EXPECT_FALSE(player->controlLayer(ZelLayerType::ad));
+    EXPECT_EQ(config->advertisement()->adItems.size(), 3u);
+    releaseAndSettle(player);
+}
