@@ -345,7 +345,10 @@ void GstMediaPlayer::rateDidChange() {
         // Playing again after the end starts over, as the seek bar expects at the end.
         s.atEnd = false;
     }
-    if (s.pipeline && s.ready && !s.failed)
+    // Playing need not wait for the preroll: the pipeline goes on to PLAYING by itself once it
+    // has prerolled, which saves a round trip through the main loop at start. A seek asked
+    // before the preroll still goes first.
+    if (s.pipeline && !s.failed && (s.ready || !s.pendingSeek))
         s.pipeline->setPlaying(rate() > 0);
     updateTimeControl();
 }
