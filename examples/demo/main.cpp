@@ -145,8 +145,9 @@ public:
 private:
     void startScript() {
         scripted_ = true;
-        snapshot("playing");
         auto self = shared_from_this();
+        // A second in, the picture has faded in and shows a frame.
+        after(1.0, [self] { self->snapshot("playing"); });
         after(2.0, [self] {
             self->say("pause");
             if (auto s = self->session())

@@ -147,9 +147,11 @@ GstPipeline::GstPipeline(const std::string& uri, Sync sync, GstPipelineEvents ev
     videoSink_ = gst_element_factory_make("appsink", "zel-video-sink");
     if (videoSink_) {
         gst_object_ref_sink(videoSink_);
-        GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBA");
-        // Keeps only the newest frame; nobody pulls, the view reads the last sample, and the end
-        // of the stream must not wait for a reader.
+        // Any raw format in system memory: frames are turned into RGBA only when the view asks
+        // for one, so no conversion sits in the playback path. Keeps only the newest frame;
+        // nobody pulls, the view reads the last sample, and the end of the stream must not wait
+        // for a reader.
+        GstCaps* caps = gst_caps_from_string("video/x-raw");
         g_object_set(videoSink_, "caps", caps, "sync", sync.sinksSync ? TRUE : FALSE, "max-buffers",
                      1u, "drop", TRUE, "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
         gst_caps_unref(caps);
@@ -456,6 +458,18 @@ std::optional<VideoFrame> GstPipeline::latestVideoFrame() const {
     g_object_get(videoSink_, "last-sample", &sample, nullptr);
     if (!sample)
         return std::nullopt;
+    GstVideoInfo sampleInfo;
+    if (gst_video_info_from_caps(&sampleInfo, gst_sample_get_caps(sample)) &&
+        GST_VIDEO_INFO_FORMAT(&sampleInfo) != GST_VIDEO_FORMAT_RGBA) {
+        GstCaps* rgba =
+            gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+        GstSample* converted = gst_video_convert_sample(sample, rgba, GST_SECOND, nullptr);
+        gst_caps_unref(rgba);
+        gst_sample_unref(sample);
+        if (!converted)
+            return std::nullopt;
+        sample = converted;
+    }
     std::optional<VideoFrame> frame;
     GstVideoInfo info;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
