@@ -1,11 +1,11 @@
 #include "support/HlsId3TestMedia.hpp"
+#include "support/MediaCache.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace zel::test {
 
@@ -198,20 +198,7 @@ const std::vector<std::pair<double, std::string>>& HlsId3TestMedia::tags() {
 
 const fs::path& HlsId3TestMedia::folder() {
     static const fs::path folder = [] {
-        const fs::path cache =
-            fs::temp_directory_path() / (std::string("zel-id3-media-") + kVersion);
-        if (fs::exists(cache / "ready"))
-            return cache;
-        const fs::path own = fs::temp_directory_path() / (std::string("zel-id3-media-") + kVersion +
-                                                          "-" + std::to_string(getpid()));
-        fs::remove_all(own);
-        generate(own);
-        std::ofstream(own / "ready") << "ok\n";
-        std::error_code error;
-        fs::rename(own, cache, error);
-        if (error)
-            fs::remove_all(own);
-        return cache;
+        return cachedFolder(std::string("zel-id3-media-") + kVersion, generate);
     }();
     return folder;
 }

@@ -1,10 +1,10 @@
 #include "support/HlsTestMedia.hpp"
+#include "support/MediaCache.hpp"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace zel::test {
 
@@ -46,22 +46,7 @@ void generate(const fs::path& dir) {
 
 const fs::path& HlsTestMedia::folder() {
     static const fs::path folder = [] {
-        const fs::path cache =
-            fs::temp_directory_path() / (std::string("zel-av-media-") + kVersion);
-        if (fs::exists(cache / "ready"))
-            return cache;
-        // Several test processes may start at once: each builds its own copy and the first
-        // rename wins.
-        const fs::path own = fs::temp_directory_path() / (std::string("zel-av-media-") + kVersion +
-                                                          "-" + std::to_string(getpid()));
-        fs::remove_all(own);
-        generate(own);
-        std::ofstream(own / "ready") << "ok\n";
-        std::error_code error;
-        fs::rename(own, cache, error);
-        if (error)
-            fs::remove_all(own);
-        return cache;
+        return cachedFolder(std::string("zel-av-media-") + kVersion, generate);
     }();
     return folder;
 }

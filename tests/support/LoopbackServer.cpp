@@ -1,4 +1,6 @@
 #include "support/LoopbackServer.hpp"
+#include <fstream>
+#include <sstream>
 
 #include <httplib.h>
 
@@ -322,6 +324,25 @@ bool LoopbackServer::waitForRequests(std::size_t count, double timeoutSeconds) c
     std::unique_lock lock(impl_->mutex);
     return impl_->arrived.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
                                    [&] { return impl_->requests.size() >= count; });
+}
+
+} // namespace zel::test
+
+namespace zel::test {
+
+void LoopbackServer::serveFolder(const std::filesystem::path& folder) {
+    setFallback([folder](const RecordedRequest& request) {
+        const auto path = folder / request.path.substr(1);
+        if (request.path.find("..") != std::string::npos || !std::filesystem::is_regular_file(path))
+            return ScriptedReply::withStatus(404, "missing");
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const bool playlist = path.extension() == ".m3u8";
+        return ScriptedReply::withStatus(
+            200, text.str(),
+            {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
+    });
 }
 
 } // namespace zel::test

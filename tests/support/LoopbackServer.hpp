@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -70,6 +72,9 @@ public:
     void resetConnection(const std::string& method, const std::string& path);
     void handle(const std::string& method, const std::string& path, Handler handler);
     void setFallback(Handler handler);
+    /// Answers every unscripted request with the file of its path under `folder`: playlists
+    /// and segments with their content types; 404 when missing or outside the folder.
+    void serveFolder(const std::filesystem::path& folder);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& method,

@@ -31,13 +31,6 @@ namespace {
 using namespace platform::av;
 using namespace std::chrono_literals;
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class GstPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,16 +38,7 @@ protected:
         loop = platform::GLibRunLoop::create();
         platform::RunLoop::setMain(loop);
         server = std::make_unique<LoopbackServer>();
-        server->setFallback([this](const RecordedRequest& request) {
-            const auto path = media / request.path.substr(1);
-            if (request.path.find("..") != std::string::npos ||
-                !std::filesystem::is_regular_file(path))
-                return ScriptedReply::withStatus(404, "missing");
-            const bool playlist = path.extension() == ".m3u8";
-            return ScriptedReply::withStatus(
-                200, readFile(path),
-                {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
-        });
+        server->serveFolder(media);
         backend = GstMediaBackend::create();
         player = backend->makePlayer();
     }

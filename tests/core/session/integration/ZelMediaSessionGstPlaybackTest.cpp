@@ -26,13 +26,6 @@ using namespace zel::platform::av;
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class Observer : public ZelMediaSessionObserver {
 public:
     std::vector<std::vector<ZelMediaAudioTrack>> tracks;
@@ -50,16 +43,7 @@ protected:
         loop = platform::GLibRunLoop::create();
         platform::RunLoop::setMain(loop);
         server = std::make_unique<zel::test::LoopbackServer>();
-        server->setFallback([this](const zel::test::RecordedRequest& request) {
-            const auto path = media / request.path.substr(1);
-            if (request.path.find("..") != std::string::npos ||
-                !std::filesystem::is_regular_file(path))
-                return zel::test::ScriptedReply::withStatus(404, "missing");
-            const bool playlist = path.extension() == ".m3u8";
-            return zel::test::ScriptedReply::withStatus(
-                200, fileText(path),
-                {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}});
-        });
+        server->serveFolder(media);
         MediaBackend::setShared(GstMediaBackend::create());
         AudioSession::setShared(nullptr);
         layerManager = ZelLayerManager::create();

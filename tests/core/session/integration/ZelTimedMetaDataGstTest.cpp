@@ -28,13 +28,6 @@ using namespace zel::platform::av;
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 /// Takes every slot the session hands over and plays nothing.
 class RecordingAdProvider : public ZelAdvertisementProviderBase {
 public:
@@ -55,12 +48,7 @@ TEST(TimedMetaDataOverGstreamer, AnAdKeyInTheStreamBecomesOneRequestAndInVideoIt
     auto loop = platform::GLibRunLoop::create();
     platform::RunLoop::setMain(loop);
     auto server = std::make_unique<zel::test::LoopbackServer>();
-    server->setFallback([&](const zel::test::RecordedRequest& request) {
-        const auto path = media / request.path.substr(1);
-        if (request.path.find("..") != std::string::npos || !std::filesystem::is_regular_file(path))
-            return zel::test::ScriptedReply::withStatus(404, "missing");
-        return zel::test::ScriptedReply::withStatus(200, fileText(path));
-    });
+    server->serveFolder(media);
     server->reply("GET", kTriggerPath, 200,
                   R"({"trigger":{"slots":[{"id":"midroll-a","url":"https://ads.example/a",)"
                   R"("time":120,"loop":true},{"id":"midroll-b"}]},"activeSlots":2})");

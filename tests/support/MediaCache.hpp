@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace zel::test {
+
+/// "<temporary folder>/<name>", made once by `generate` and shared by the test processes:
+/// each process that finds no finished copy builds its own under a private name and renames
+/// it into place, and the first rename wins.
+std::filesystem::path
+cachedFolder(const std::string& name,
+             const std::function<void(const std::filesystem::path&)>& generate);
+
+} // namespace zel::test
