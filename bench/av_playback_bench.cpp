@@ -1,6 +1,6 @@
-// Time from play() to the first position past zero: through our GStreamer backend, and through
-// a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same HLS
-// stream served from loopback, in the same run. Prints the ratio (goal: within 1.1x).
+// Time from a new item and play() to the first position past zero: through our GStreamer backend,
+// and through a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same
+// HLS stream served from loopback, in the same run. Prints the ratio (goal: within 1.1x).
 #include "support/HlsTestMedia.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
@@ -51,8 +51,10 @@ double ourBackend(const std::string& url) {
     zel::platform::RunLoop::setMain(loop);
     auto backend = zel::platform::av::GstMediaBackend::create();
     auto player = backend->makePlayer();
-    player->replaceCurrentItem(zel::platform::av::PlayerItem::create(backend->makeUrlAsset(url)));
+    // Both sides start from nothing: the item is made after the clock starts, as the bare
+    // pipeline is.
     auto start = Clock::now();
+    player->replaceCurrentItem(zel::platform::av::PlayerItem::create(backend->makeUrlAsset(url)));
     player->play();
     auto deadline = start + std::chrono::seconds(20);
     while (player->currentTime() <= 0 && Clock::now() < deadline)
