@@ -81,7 +81,8 @@ std::vector<HttpRequest> FakeHttpLoader::requestsTo(const std::string& method,
                                                     const std::string& urlPrefix) const {
     std::vector<HttpRequest> found;
     for (const auto& request : requests_) {
-        if ((method == "*" || request.method == method) && request.url.compare(0, urlPrefix.size(), urlPrefix) == 0) {
+        if ((method == "*" || request.method == method) &&
+            request.url.compare(0, urlPrefix.size(), urlPrefix) == 0) {
             found.push_back(request);
         }
     }
