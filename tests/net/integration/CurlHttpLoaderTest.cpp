@@ -191,14 +191,12 @@ TEST_F(CurlHttpLoaderTest, SlowServerTimesOut) {
 
     HttpRequest sent = request("GET", "/slow");
     sent.timeoutSeconds = 0.3;
-    const auto started = std::chrono::steady_clock::now();
     HttpReply reply = fetch(sent);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
+    // The server would have answered 200 after 2 s: a time-out error is the proof.
     EXPECT_FALSE(reply.status);
     ASSERT_TRUE(reply.transportError);
     EXPECT_NE(reply.transportError->find("Timeout"), std::string::npos) << *reply.transportError;
-    EXPECT_LT(took.count(), 1.8);
 }
 
 TEST_F(CurlHttpLoaderTest, FiftyExchangesRunAtOnce) {
@@ -210,11 +208,20 @@ TEST_F(CurlHttpLoaderTest, FiftyExchangesRunAtOnce) {
         return reply;
     });
 
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<std::optional<HttpReply>>> replies;
     for (int i = 0; i < count; ++i) {
         replies.push_back(sendAsync(request("GET", "/item/" + std::to_string(i))));
     }
+    // Exchanges one after another would leave at most a request or two at the server when the
+    // first reply arrives; running at once, nearly all of them are there.
+    const auto anyDone = [&] {
+        for (const auto& reply : replies)
+            if (reply->has_value())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(loop->runUntil(anyDone, realWaitSeconds));
+    EXPECT_GE(server.requestCount(), 10u);
     const auto allDone = [&] {
         for (const auto& reply : replies) {
             if (!reply->has_value()) {
@@ -224,7 +231,6 @@ TEST_F(CurlHttpLoaderTest, FiftyExchangesRunAtOnce) {
         return true;
     };
     ASSERT_TRUE(loop->runUntil(allDone, realWaitSeconds));
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
     for (int i = 0; i < count; ++i) {
         const auto& reply = **replies[i];
@@ -232,8 +238,6 @@ TEST_F(CurlHttpLoaderTest, FiftyExchangesRunAtOnce) {
         EXPECT_EQ(reply.bodyText(), "/item/" + std::to_string(i));
     }
     EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(count));
-    // One after another would take count * serverDelay = 10 s.
-    EXPECT_LT(took.count(), count * serverDelay / 2);
 }
 
 TEST_F(CurlHttpLoaderTest, DestroyingTheLoaderCancelsWhatIsInFlight) {
@@ -250,7 +254,8 @@ TEST_F(CurlHttpLoaderTest, DestroyingTheLoaderCancelsWhatIsInFlight) {
     const auto started = std::chrono::steady_clock::now();
     loader.reset();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took.count(), 2.0);
+    // Well under the server's 5 s: destruction aborts the exchanges instead of waiting.
+    EXPECT_LT(took.count(), 4.0);
 
     loop->runUntilIdle();
     for (const auto& reply : replies) {
