@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -176,6 +177,18 @@ void GLibRunLoop::run() {
 bool GLibRunLoop::iterate(bool mayBlock) {
     impl_->owner = std::this_thread::get_id();
     return g_main_context_iteration(impl_->context, mayBlock ? TRUE : FALSE);
+}
+
+bool GLibRunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(realTimeoutSeconds));
+    // The tick keeps the loop waking up so that `done` is asked again.
+    auto tick = scheduleTimer(0.02, true, [](Timer&) {});
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        iterate(true);
+    tick->invalidate();
+    return done();
 }
 
 void GLibRunLoop::quit() {

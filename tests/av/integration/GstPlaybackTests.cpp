@@ -53,14 +53,7 @@ protected:
 
     /// Runs the real loop until `done` holds or `seconds` pass.
     bool waitUntil(const std::function<bool()>& done, double seconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        // Keeps the loop waking up even when nothing else is scheduled.
-        auto tick = loop->scheduleTimer(0.02, true, [](platform::Timer&) {});
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            loop->iterate(true);
-        tick->invalidate();
-        return done();
+        return loop->runUntil(done, seconds);
     }
 
     std::shared_ptr<PlayerItem> load(const std::string& path) {

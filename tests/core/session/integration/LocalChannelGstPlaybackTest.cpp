@@ -89,13 +89,7 @@ protected:
     }
 
     bool waitUntil(const std::function<bool()>& done, double seconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        auto tick = loop->scheduleTimer(0.02, true, [](platform::Timer&) {});
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            loop->iterate(true);
-        tick->invalidate();
-        return done();
+        return loop->runUntil(done, seconds);
     }
 
     std::filesystem::path media;

@@ -2,6 +2,7 @@
 
 #include "zel/platform/RunLoop.hpp"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -32,6 +33,9 @@ public:
     void run();
     /// Dispatches what is ready; waits for work when `mayBlock`. Returns whether anything ran.
     bool iterate(bool mayBlock);
+    /// Runs the loop on this thread until `done()` holds or `realTimeoutSeconds` pass; checks
+    /// `done()` at least every 20 ms even when nothing is scheduled. Returns `done()`.
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds);
     /// Ends `run()` (from any thread).
     void quit();
     /// Runs the loop on a new thread until `stopThread()` or destruction.
