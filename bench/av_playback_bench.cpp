@@ -1,6 +1,7 @@
 // Time from a new item and play() to the first position past zero: through our GStreamer backend,
 // and through a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same
-// HLS stream served from loopback, in the same run. Prints the ratio (goal: within 1.1x).
+// HLS stream served from loopback, in the same run. Both clocks start before anything of the
+// pipeline exists. Prints the ratio (goal: within 1.1x).
 #include "support/HlsTestMedia.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
@@ -69,13 +70,13 @@ double ourBackend(const std::string& url) {
 }
 
 double barePlaybin(const std::string& url) {
+    auto start = Clock::now();
     GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
     GstElement* video = gst_element_factory_make("fakesink", nullptr);
     GstElement* audio = gst_element_factory_make("fakesink", nullptr);
     g_object_set(video, "sync", TRUE, nullptr);
     g_object_set(audio, "sync", TRUE, nullptr);
     g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
-    auto start = Clock::now();
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     gint64 position = 0;
     auto deadline = start + std::chrono::seconds(20);
@@ -99,7 +100,7 @@ void OurBackendFirstPosition(benchmark::State& state) {
         ours += s;
     }
 }
-BENCHMARK(OurBackendFirstPosition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurBackendFirstPosition)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BarePlaybinFirstPosition(benchmark::State& state) {
     for (auto _ : state) {
@@ -108,13 +109,17 @@ void BarePlaybinFirstPosition(benchmark::State& state) {
         bare += s;
     }
 }
-BENCHMARK(BarePlaybinFirstPosition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BarePlaybinFirstPosition)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     gst_init(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);
+    // The first pipeline of a process loads the plugins (demuxer, decoders): that cost belongs
+    // to neither side, so each side plays once untimed before either is measured.
+    ourBackend(server().url());
+    barePlaybin(server().url());
     benchmark::RunSpecifiedBenchmarks();
     if (bare > 0)
         std::printf("our backend / bare playbin3, play() to first position: %.2fx\n", ours / bare);

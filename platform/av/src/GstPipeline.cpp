@@ -162,14 +162,21 @@ GstPipeline::GstPipeline(const std::string& uri, Sync sync, GstPipelineEvents ev
     gst_bus_set_sync_handler(
         bus,
         [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
+            // Returning DROP hands the message's reference to this handler: the queue keeps
+            // it, or it is released here.
             auto shared = *static_cast<SharedPtr*>(data);
             bool post = false;
             {
                 std::lock_guard lock(shared->mutex);
-                if (shared->closed)
-                    return GST_BUS_DROP;
-                shared->messages.push_back(gst_message_ref(message));
-                post = !std::exchange(shared->drainPosted, true);
+                if (!shared->closed) {
+                    shared->messages.push_back(message);
+                    post = !std::exchange(shared->drainPosted, true);
+                    message = nullptr;
+                }
+            }
+            if (message) {
+                gst_message_unref(message);
+                return GST_BUS_DROP;
             }
             if (post) {
                 std::weak_ptr<Shared> weak = shared;
@@ -488,10 +495,16 @@ std::optional<VideoFrame> GstPipeline::latestVideoFrame() const {
 }
 
 void GstPipeline::tearDownAsync(bool afterFailure) {
+    std::deque<GstMessage*> undelivered;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->closed = true;
+        undelivered.swap(shared_->messages);
     }
+    // A queued message holds its source, often the pipeline, which holds this queue through
+    // its signal closure: left queued, they would keep each other alive.
+    for (auto* message : undelivered)
+        gst_message_unref(message);
     shared_->owner = nullptr;
     GstElement* pipeline = std::exchange(pipeline_, nullptr);
     GstElement* videoSink = std::exchange(videoSink_, nullptr);
@@ -514,11 +527,18 @@ void GstPipeline::tearDownAsync(bool afterFailure) {
         gst_object_unref(bus);
         if (videoSink)
             gst_object_unref(videoSink);
+        // The teardown ends when the pipeline is freed, not when our reference goes: a
+        // reference kept anywhere holds its threads and HTTP connections open.
+        g_object_weak_ref(
+            G_OBJECT(pipeline),
+            [](gpointer, GObject*) {
+                auto& registry = TeardownRegistry::instance();
+                std::lock_guard lock(registry.mutex);
+                --registry.running;
+                registry.done.notify_all();
+            },
+            nullptr);
         gst_object_unref(pipeline);
-        auto& registry = TeardownRegistry::instance();
-        std::lock_guard lock(registry.mutex);
-        --registry.running;
-        registry.done.notify_all();
     }).detach();
 }
 

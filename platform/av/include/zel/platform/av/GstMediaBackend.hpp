@@ -23,7 +23,8 @@ public:
     std::shared_ptr<UrlAsset> makeUrlAsset(const std::string& url) override;
 
     /// Pipelines stop and are freed on threads of their own, so that a pipeline that hangs
-    /// while stopping never blocks the main loop. Waits until all stopped, at most `seconds`.
+    /// while stopping never blocks the main loop. Waits until every pipeline stopped and was
+    /// freed, at most `seconds`; false means one is still stopping or was never released.
     static bool waitForTeardowns(double seconds);
     static int pendingTeardownCount();
 
