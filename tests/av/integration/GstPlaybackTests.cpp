@@ -1,10 +1,8 @@
+#include "support/GstTestPlatform.hpp"
 #include "support/HlsTestMedia.hpp"
-
 #include "support/LoopbackServer.hpp"
-#include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
 
@@ -33,31 +31,17 @@ using namespace std::chrono_literals;
 
 class GstPlaybackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        media = HlsTestMedia::folder();
-        loop = platform::GLibRunLoop::create();
-        platform::RunLoop::setMain(loop);
-        server = std::make_unique<LoopbackServer>();
-        server->serveFolder(media);
-        backend = GstMediaBackend::create();
-        player = backend->makePlayer();
-    }
-
     void TearDown() override {
         player.reset();
-        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
-        server.reset();
-        platform::NotificationCenter::defaultCenter().reset();
-        platform::RunLoop::setMain(nullptr);
+        gst.stop();
     }
 
-    /// Runs the real loop until `done` holds or `seconds` pass.
     bool waitUntil(const std::function<bool()>& done, double seconds) {
-        return loop->runUntil(done, seconds);
+        return gst.waitUntil(done, seconds);
     }
 
     std::shared_ptr<PlayerItem> load(const std::string& path) {
-        auto item = PlayerItem::create(backend->makeUrlAsset(server->url(path)));
+        auto item = PlayerItem::create(gst.backend->makeUrlAsset(server.url(path)));
         player->replaceCurrentItem(item);
         return item;
     }
@@ -76,11 +60,9 @@ protected:
         return waitUntil([&] { return finished.has_value(); }, 10) && *finished;
     }
 
-    std::filesystem::path media;
-    std::shared_ptr<platform::GLibRunLoop> loop;
-    std::unique_ptr<LoopbackServer> server;
-    std::shared_ptr<GstMediaBackend> backend;
-    std::shared_ptr<MediaPlayer> player;
+    GstTestPlatform gst{HlsTestMedia::folder()};
+    LoopbackServer& server = *gst.server;
+    std::shared_ptr<MediaPlayer> player = gst.backend->makePlayer();
 };
 
 TEST_F(GstPlaybackTest, vodLoadsPlaysAndReportsTime) {
@@ -170,7 +152,7 @@ TEST_F(GstPlaybackTest, alternateAudioRenditionsAreOfferedAndSwitched) {
 
 TEST_F(GstPlaybackTest, liveWindowSlides) {
     const auto start = std::chrono::steady_clock::now();
-    server->handle("GET", "/live/index.m3u8", [start](const RecordedRequest&) {
+    server.handle("GET", "/live/index.m3u8", [start](const RecordedRequest&) {
         const int first = static_cast<int>(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2.0);
         return ScriptedReply::withStatus(200, HlsTestMedia::livePlaylist(first, 4),
@@ -201,7 +183,7 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
 class GstErrorTest : public GstPlaybackTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(GstErrorTest, isReportedAsAnItemFailure) {
-    GetParam().serve(*server);
+    GetParam().serve(server);
     auto item = load("/broken/index.m3u8");
     player->play();
     ASSERT_TRUE(waitUntil([&] { return item->status() == PlayerItemStatus::failed; }, 15));

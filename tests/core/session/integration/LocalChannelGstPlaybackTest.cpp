@@ -1,12 +1,9 @@
+#include "support/GstTestPlatform.hpp"
 #include "support/HlsTestMedia.hpp"
 #include "support/LoopbackServer.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/platform/GLibRunLoop.hpp"
-#include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelPlayerPictureTarget.hpp"
@@ -62,16 +59,6 @@ public:
 
 class LocalChannelOverGstreamer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        media = zel::test::HlsTestMedia::folder();
-        loop = platform::GLibRunLoop::create();
-        platform::RunLoop::setMain(loop);
-        server = std::make_unique<zel::test::LoopbackServer>();
-        server->serveFolder(media);
-        MediaBackend::setShared(GstMediaBackend::create());
-        AudioSession::setShared(nullptr);
-    }
-
     void TearDown() override {
         if (channel)
             channel->reset();
@@ -80,21 +67,15 @@ protected:
         if (asset)
             asset->release();
         asset.reset();
-        MediaBackend::setShared(nullptr);
-        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
-        server.reset();
-        platform::NotificationCenter::defaultCenter().reset();
-        AudioSession::setShared(nullptr);
-        platform::RunLoop::setMain(nullptr);
+        gst.stop();
     }
 
     bool waitUntil(const std::function<bool()>& done, double seconds) {
-        return loop->runUntil(done, seconds);
+        return gst.waitUntil(done, seconds);
     }
 
-    std::filesystem::path media;
-    std::shared_ptr<platform::GLibRunLoop> loop;
-    std::unique_ptr<zel::test::LoopbackServer> server;
+    zel::test::GstTestPlatform gst{zel::test::HlsTestMedia::folder()};
+    zel::test::LoopbackServer& server = *gst.server;
     std::shared_ptr<ZelURLAsset> asset;
     std::shared_ptr<Picture> picture = std::make_shared<Picture>();
     std::shared_ptr<ZelMediaSessionControllerAVPlayer> channel;
@@ -103,7 +84,7 @@ protected:
 } // namespace
 
 TEST_F(LocalChannelOverGstreamer, AServedVodLoadsPlaysAdvancesAndEnds) {
-    auto config = ZelPlayerConfig::create(server->url("/vod/index.m3u8"));
+    auto config = ZelPlayerConfig::create(server.url("/vod/index.m3u8"));
     ZelStreamUrlProviderFactory factory;
     asset = ZelURLAsset::create(config, factory);
     asset->refresh();
@@ -122,8 +103,8 @@ TEST_F(LocalChannelOverGstreamer, AServedVodLoadsPlaysAdvancesAndEnds) {
     EXPECT_NEAR(*signals->duration, 20.0f, 0.2f);
     EXPECT_EQ(channel->streamData()->streamType(), ZelMediaSessionStreamType::vod);
     // The stream URL reached the pipeline as one value, DVR window included.
-    EXPECT_FALSE(server->requestsTo("GET", "/vod/index.m3u8").empty());
-    EXPECT_EQ(server->requestsTo("GET", "/vod/index.m3u8").front().query, "dw=600");
+    EXPECT_FALSE(server.requestsTo("GET", "/vod/index.m3u8").empty());
+    EXPECT_EQ(server.requestsTo("GET", "/vod/index.m3u8").front().query, "dw=600");
 
     channel->player()->play();
     ASSERT_TRUE(waitUntil([&] { return signals->plays > 0; }, 10));

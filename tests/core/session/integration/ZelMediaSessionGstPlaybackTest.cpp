@@ -1,13 +1,10 @@
+#include "support/GstTestPlatform.hpp"
 #include "support/HlsTestMedia.hpp"
 #include "support/LoopbackServer.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
-#include "zel/platform/GLibRunLoop.hpp"
-#include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/providers/ZelAdvertisementProviderFactory.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
@@ -38,16 +35,7 @@ public:
 
 class MediaSessionOverGstreamer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        media = zel::test::HlsTestMedia::folder();
-        loop = platform::GLibRunLoop::create();
-        platform::RunLoop::setMain(loop);
-        server = std::make_unique<zel::test::LoopbackServer>();
-        server->serveFolder(media);
-        MediaBackend::setShared(GstMediaBackend::create());
-        AudioSession::setShared(nullptr);
-        layerManager = ZelLayerManager::create();
-    }
+    void SetUp() override { layerManager = ZelLayerManager::create(); }
 
     void TearDown() override {
         if (session)
@@ -56,16 +44,11 @@ protected:
         layerManager->release();
         layerManager.reset();
         asset.reset();
-        MediaBackend::setShared(nullptr);
-        EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
-        server.reset();
-        platform::NotificationCenter::defaultCenter().reset();
-        AudioSession::setShared(nullptr);
-        platform::RunLoop::setMain(nullptr);
+        gst.stop();
     }
 
     bool waitUntil(const std::function<bool()>& done, double seconds) {
-        return loop->runUntil(done, seconds);
+        return gst.waitUntil(done, seconds);
     }
     bool inState(const char* name, std::optional<ZelMediaSessionPlayingState> playing = {}) {
         const auto state = session->state();
@@ -75,9 +58,8 @@ protected:
     }
     float position() const { return session->streamData()->positionSeconds(); }
 
-    std::filesystem::path media;
-    std::shared_ptr<platform::GLibRunLoop> loop;
-    std::unique_ptr<zel::test::LoopbackServer> server;
+    zel::test::GstTestPlatform gst{zel::test::HlsTestMedia::folder()};
+    zel::test::LoopbackServer& server = *gst.server;
     std::shared_ptr<ZelLayerManager> layerManager;
     std::shared_ptr<ZelURLAsset> asset;
     std::shared_ptr<ZelMediaSession> session;
@@ -86,7 +68,7 @@ protected:
 } // namespace
 
 TEST_F(MediaSessionOverGstreamer, PausesSeeksResumesMutesAndSwitchesTheAudioTrack) {
-    auto config = ZelPlayerConfig::create(server->url("/alt/master.m3u8"));
+    auto config = ZelPlayerConfig::create(server.url("/alt/master.m3u8"));
     ZelStreamUrlProviderFactory urls;
     asset = ZelURLAsset::create(config, urls);
     asset->refresh();

@@ -1,14 +1,11 @@
+#include "support/GstTestPlatform.hpp"
 #include "support/HlsId3TestMedia.hpp"
 #include "support/LoopbackServer.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
-#include "zel/platform/GLibRunLoop.hpp"
-#include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/providers/ZelAdvertisementProviderBase.hpp"
 #include "zel/providers/ZelAdvertisementProviderFactory.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
@@ -44,24 +41,19 @@ const std::string kTriggerPath = "/trigger/break%20one%26x%3D1%2F2";
 } // namespace
 
 TEST(TimedMetaDataOverGstreamer, AnAdKeyInTheStreamBecomesOneRequestAndInVideoItems) {
-    const auto media = zel::test::HlsId3TestMedia::folder();
-    auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
-    auto server = std::make_unique<zel::test::LoopbackServer>();
-    server->serveFolder(media);
-    server->reply("GET", kTriggerPath, 200,
-                  R"({"trigger":{"slots":[{"id":"midroll-a","url":"https://ads.example/a",)"
-                  R"("time":120,"loop":true},{"id":"midroll-b"}]},"activeSlots":2})");
-    MediaBackend::setShared(GstMediaBackend::create());
-    AudioSession::setShared(nullptr);
+    zel::test::GstTestPlatform gst(zel::test::HlsId3TestMedia::folder());
+    auto& server = *gst.server;
+    server.reply("GET", kTriggerPath, 200,
+                 R"({"trigger":{"slots":[{"id":"midroll-a","url":"https://ads.example/a",)"
+                 R"("time":120,"loop":true},{"id":"midroll-b"}]},"activeSlots":2})");
     auto layerManager = ZelLayerManager::create();
     auto waitUntil = [&](const std::function<bool()>& done, double seconds) {
-        return loop->runUntil(done, seconds);
+        return gst.waitUntil(done, seconds);
     };
 
-    auto config = ZelPlayerConfig::create(server->url("/id3/index.m3u8"));
+    auto config = ZelPlayerConfig::create(server.url("/id3/index.m3u8"));
     config->advertisement()->enabled = true;
-    config->advertisement()->triggerUrlPath = server->url("/trigger/");
+    config->advertisement()->triggerUrlPath = server.url("/trigger/");
     ZelStreamUrlProviderFactory urls;
     auto asset = ZelURLAsset::create(config, urls);
     asset->refresh();
@@ -81,11 +73,11 @@ TEST(TimedMetaDataOverGstreamer, AnAdKeyInTheStreamBecomesOneRequestAndInVideoIt
     // The tag at 2 s names the ad key; the one at 3 s has none.
     ASSERT_TRUE(waitUntil([&] { return !provider->requests.empty(); }, 15))
         << "position " << session->streamData()->positionSeconds() << ", requests "
-        << server->requests().size();
+        << server.requests().size();
     ASSERT_TRUE(waitUntil([&] { return session->streamData()->positionSeconds() > 4.5f; }, 10));
-    EXPECT_EQ(server->requestsTo("GET", kTriggerPath).size(), 1u);
+    EXPECT_EQ(server.requestsTo("GET", kTriggerPath).size(), 1u);
     int triggerRequests = 0;
-    for (const auto& request : server->requests())
+    for (const auto& request : server.requests())
         triggerRequests += request.path.rfind("/trigger/", 0) == 0;
     EXPECT_EQ(triggerRequests, 1);
     ASSERT_EQ(provider->requests.size(), 1u);
@@ -101,9 +93,5 @@ TEST(TimedMetaDataOverGstreamer, AnAdKeyInTheStreamBecomesOneRequestAndInVideoIt
     asset->release();
     asset.reset();
     layerManager->release();
-    MediaBackend::setShared(nullptr);
-    EXPECT_TRUE(GstMediaBackend::waitForTeardowns(5.0)) << "a pipeline did not stop";
-    server.reset();
-    platform::NotificationCenter::defaultCenter().reset();
-    platform::RunLoop::setMain(nullptr);
+    gst.stop();
 }

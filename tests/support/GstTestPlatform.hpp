@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/LoopbackServer.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/av/AudioSession.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace zel::test {
+
+/// The real platform of a GStreamer test: a GLib main loop installed as the main loop, a
+/// loopback server serving a media folder, and the GStreamer backend as the shared media
+/// backend. Header-only, so that only the test binaries that play media link GStreamer.
+class GstTestPlatform {
+public:
+    explicit GstTestPlatform(const std::filesystem::path& media)
+        : loop(platform::GLibRunLoop::create()) {
+        platform::RunLoop::setMain(loop);
+        server = std::make_unique<LoopbackServer>();
+        server->serveFolder(media);
+        backend = platform::av::GstMediaBackend::create();
+        platform::av::MediaBackend::setShared(backend);
+        platform::av::AudioSession::setShared(nullptr);
+    }
+
+    ~GstTestPlatform() {
+        stop();
+        server.reset();
+        platform::NotificationCenter::defaultCenter().reset();
+        platform::av::AudioSession::setShared(nullptr);
+        platform::RunLoop::setMain(nullptr);
+    }
+
+    GstTestPlatform(const GstTestPlatform&) = delete;
+    GstTestPlatform& operator=(const GstTestPlatform&) = delete;
+
+    /// Once the test has let go of everything that plays: every pipeline must stop and be
+    /// freed, or its threads and connections would outlive the test.
+    void stop() {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        platform::av::MediaBackend::setShared(nullptr);
+        backend.reset();
+        EXPECT_TRUE(platform::av::GstMediaBackend::waitForTeardowns(5.0))
+            << "a pipeline did not stop";
+    }
+
+    /// Runs the real loop until `done` holds or `seconds` pass.
+    bool waitUntil(const std::function<bool()>& done, double seconds) {
+        return loop->runUntil(done, seconds);
+    }
+
+    std::shared_ptr<platform::GLibRunLoop> loop;
+    std::unique_ptr<LoopbackServer> server;
+    std::shared_ptr<platform::av::GstMediaBackend> backend;
+
+private:
+    bool stopped_ = false;
+};
+
+} // namespace zel::test
