@@ -1,7 +1,7 @@
 // Time from a new item and play() to the first position past zero: through our GStreamer backend,
 // and through a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same
 // HLS stream served from loopback, in the same run. Both clocks start before anything of the
-// pipeline exists. Prints the ratio (goal: within 1.1x).
+// pipeline exists. Prints the ratio of the medians (goal: within 1.1x).
 #include "support/HlsTestMedia.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
@@ -12,9 +12,11 @@
 #include <gst/gst.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:_dl_init\n";
@@ -91,25 +93,26 @@ double barePlaybin(const std::string& url) {
     return seconds;
 }
 
-double ours = 0, bare = 0;
-
-void OurBackendFirstPosition(benchmark::State& state) {
-    for (auto _ : state) {
-        double s = ourBackend(server().url());
-        state.SetIterationTime(s);
-        ours += s;
-    }
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-BENCHMARK(OurBackendFirstPosition)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-void BarePlaybinFirstPosition(benchmark::State& state) {
+std::vector<double> ours, bare;
+
+// The two sides take turns, so that a slow spell of the machine falls on both alike; the
+// medians leave out the odd stall of the loopback server.
+void FirstPositionPairs(benchmark::State& state) {
     for (auto _ : state) {
-        double s = barePlaybin(server().url());
-        state.SetIterationTime(s);
-        bare += s;
+        ours.push_back(ourBackend(server().url()));
+        bare.push_back(barePlaybin(server().url()));
+        state.SetIterationTime(ours.back() + bare.back());
     }
+    state.counters["ours_median_ms"] = median(ours) * 1000;
+    state.counters["bare_median_ms"] = median(bare) * 1000;
 }
-BENCHMARK(BarePlaybinFirstPosition)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPositionPairs)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -121,8 +124,9 @@ int main(int argc, char** argv) {
     ourBackend(server().url());
     barePlaybin(server().url());
     benchmark::RunSpecifiedBenchmarks();
-    if (bare > 0)
-        std::printf("our backend / bare playbin3, play() to first position: %.2fx\n", ours / bare);
+    if (!bare.empty())
+        std::printf("our backend / bare playbin3, play() to first position (medians): %.2fx\n",
+                    median(ours) / median(bare));
     benchmark::Shutdown();
     return 0;
 }
