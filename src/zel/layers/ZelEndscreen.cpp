@@ -8,11 +8,7 @@
 namespace zel {
 
 std::shared_ptr<ZelEndscreen> ZelEndscreen::create(const std::optional<JsonObject>& dict) {
-    if (!dict) {
-        return readEndscreen(nullptr);
-    }
-    auto json = toJson(*dict);
-    return readEndscreen(&json);
+    return readJsonObject(dict, readEndscreen);
 }
 
 std::shared_ptr<ZelEndscreen> readEndscreen(const nlohmann::json* dict) {

@@ -39,11 +39,7 @@ std::optional<ZelWatermark::Position> zelWatermarkPositionFromRawValue(std::stri
 }
 
 std::shared_ptr<ZelWatermark> ZelWatermark::create(const std::optional<JsonObject>& dict) {
-    if (!dict) {
-        return readWatermark(nullptr);
-    }
-    auto json = toJson(*dict);
-    return readWatermark(&json);
+    return readJsonObject(dict, readWatermark);
 }
 
 std::shared_ptr<ZelWatermark> readWatermark(const nlohmann::json* dict) {

@@ -1,4 +1,5 @@
 #include "core/player/PlayerTestSupport.hpp"
+#include "core/session/RecordingCastChannel.hpp"
 #include "core/session/SessionTestSupport.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
@@ -18,50 +19,22 @@ public:
 };
 
 /// A receiver that answers play and pause with the signals a cast channel sends.
-class ReceiverChannel : public ZelChromeCastPlaybackChannel {
+class ReceiverChannel : public zel::test::RecordingCastChannel {
 public:
-    std::vector<std::string> commands;
-    std::shared_ptr<ZelMediaSessionStaticStreamData> data =
-        ZelMediaSessionStaticStreamData::neutral();
-
-    bool isActive() const override { return active_; }
-    std::shared_ptr<ZelErrorListener> errorListener() const override { return nullptr; }
     void activate(const std::shared_ptr<ZelMediaPlaybackStreamData>& streamData) override {
-        data = ZelMediaSessionStaticStreamData::captureFrom(*streamData);
-        active_ = true;
+        RecordingCastChannel::activate(streamData);
         commands.push_back("activate");
     }
-    void deactivate() override { active_ = false; }
-    void reset() override {}
-    void setPlaybackOptions(std::shared_ptr<ZelPlaybackOptions>) override {}
-    std::shared_ptr<ZelMediaPlaybackStreamData> streamData() const override { return data; }
-    std::shared_ptr<ZelMediaPlaybackSignalsDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(const std::shared_ptr<ZelMediaPlaybackSignalsDelegate>& d) override {
-        delegate_ = d;
-    }
     void play() override {
-        commands.push_back("play");
+        RecordingCastChannel::play();
         if (auto d = delegate())
             d->didReceivePlaySignal();
     }
     void pause() override {
-        commands.push_back("pause");
+        RecordingCastChannel::pause();
         if (auto d = delegate())
             d->didReceivePauseSignal();
     }
-    void seek(double, std::shared_ptr<ZelSeekSequence>, Completion) override {}
-    void seekBy(double, Completion) override {}
-    void seekToDate(std::chrono::system_clock::time_point, Completion) override {}
-    void mute() override {}
-    void unmute() override {}
-    void changeVolume(float) override {}
-    void selectAudioTrack(const ZelMediaAudioTrack&) override {}
-
-private:
-    bool active_ = false;
-    std::weak_ptr<ZelMediaPlaybackSignalsDelegate> delegate_;
 };
 
 ZelAdvertisementItem item(ZelAdSlotType slot, std::string id) {

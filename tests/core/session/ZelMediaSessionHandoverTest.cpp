@@ -1,4 +1,5 @@
 #include "core/player/PlayerTestSupport.hpp"
+#include "core/session/RecordingCastChannel.hpp"
 #include "zel/ZelErrorListener.hpp"
 #include "zel/ZelHeartbeat.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
@@ -47,53 +48,19 @@ public:
 
 /// Plays "on the receiver": takes the snapshot it is activated with and lets the test move
 /// its position and playing condition.
-class ScriptedCastChannel : public ZelChromeCastPlaybackChannel {
+class ScriptedCastChannel : public zel::test::RecordingCastChannel {
 public:
-    std::shared_ptr<ZelMediaSessionStaticStreamData> data =
-        ZelMediaSessionStaticStreamData::neutral();
-    std::shared_ptr<ZelMediaPlaybackStreamData> activatedWith;
-    std::shared_ptr<ZelPlaybackOptions> options;
     std::shared_ptr<ScriptedErrorListener> listener = std::make_shared<ScriptedErrorListener>();
-    std::vector<std::string> commands;
-    int activations = 0;
 
-    bool isActive() const override { return active_; }
     std::shared_ptr<ZelErrorListener> errorListener() const override { return listener; }
     void activate(const std::shared_ptr<ZelMediaPlaybackStreamData>& streamData) override {
-        activatedWith = streamData;
-        data = ZelMediaSessionStaticStreamData::captureFrom(*streamData);
-        active_ = true;
-        ++activations;
+        RecordingCastChannel::activate(streamData);
         if (auto d = delegate()) {
             d->bufferDidChangeTo(0);
             d->outputChannelDidChangeTo(ZelMediaSessionOutputChannel::chromeCast);
         }
     }
-    void deactivate() override { active_ = false; }
     void reset() override { commands.push_back("reset"); }
-    void setPlaybackOptions(std::shared_ptr<ZelPlaybackOptions> o) override {
-        options = std::move(o);
-    }
-    std::shared_ptr<ZelMediaPlaybackStreamData> streamData() const override { return data; }
-    std::shared_ptr<ZelMediaPlaybackSignalsDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(const std::shared_ptr<ZelMediaPlaybackSignalsDelegate>& d) override {
-        delegate_ = d;
-    }
-    void play() override { commands.push_back("play"); }
-    void pause() override { commands.push_back("pause"); }
-    void seek(double, std::shared_ptr<ZelSeekSequence>, Completion) override {}
-    void seekBy(double, Completion) override {}
-    void seekToDate(std::chrono::system_clock::time_point, Completion) override {}
-    void mute() override {}
-    void unmute() override {}
-    void changeVolume(float) override {}
-    void selectAudioTrack(const ZelMediaAudioTrack&) override {}
-
-private:
-    bool active_ = false;
-    std::weak_ptr<ZelMediaPlaybackSignalsDelegate> delegate_;
 };
 
 const std::string kToken = "https://hb.example.com/token";

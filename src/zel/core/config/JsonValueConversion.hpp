@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace zel {
 
 /// Levels kept by `toJsonValue`; anything nested deeper becomes null.
@@ -13,5 +15,13 @@ constexpr int maxJsonValueDepth = 256;
 JsonValue toJsonValue(const nlohmann::json& json);
 nlohmann::json toJson(const JsonValue& value);
 nlohmann::json toJson(const JsonObject& object);
+
+/// What `read` makes of `dict` as JSON, or of no object at all when there is none.
+template <class Read> auto readJsonObject(const std::optional<JsonObject>& dict, Read read) {
+    if (!dict)
+        return read(nullptr);
+    const auto json = toJson(*dict);
+    return read(&json);
+}
 
 } // namespace zel

@@ -95,11 +95,7 @@ std::optional<ZelAdvertisementClient> zelAdvertisementClientFromRawValue(std::st
 }
 
 std::shared_ptr<ZelAdvertisement> ZelAdvertisement::create(const std::optional<JsonObject>& dict) {
-    if (!dict) {
-        return readAdvertisement(nullptr);
-    }
-    auto json = toJson(*dict);
-    return readAdvertisement(&json);
+    return readJsonObject(dict, readAdvertisement);
 }
 
 void ZelAdvertisement::adaptTo(bool accessGranted) {

@@ -8,11 +8,7 @@ namespace zel {
 
 std::shared_ptr<ZelChromeCastConfig>
 ZelChromeCastConfig::create(const std::optional<JsonObject>& dict) {
-    if (!dict) {
-        return readChromeCastConfig(nullptr);
-    }
-    auto json = toJson(*dict);
-    return readChromeCastConfig(&json);
+    return readJsonObject(dict, readChromeCastConfig);
 }
 
 void ZelChromeCastConfig::adaptTo(bool accessGranted) {

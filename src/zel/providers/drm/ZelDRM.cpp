@@ -16,11 +16,7 @@ std::optional<platform::Url> urlAt(const nlohmann::json* object, std::string_vie
 } // namespace
 
 std::shared_ptr<ZelDRM> ZelDRM::create(const std::optional<JsonObject>& dict) {
-    if (!dict) {
-        return readDRM(nullptr);
-    }
-    auto json = toJson(*dict);
-    return readDRM(&json);
+    return readJsonObject(dict, readDRM);
 }
 
 std::shared_ptr<ZelDRM> readDRM(const nlohmann::json* dict) {
