@@ -1,7 +1,7 @@
 // Parse time of the sample configuration document against a bare JSON parse of the same bytes.
 // The goal is under twice the bare parse: the readers must stay a thin layer over the decoder.
 #include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/config/ZelPlayerConfigParser.hpp"
+#include "zel/core/config/ZelPlayerConfigParser.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the configuration parser: it must either build a configuration or
 // throw its one parse error, never crash or leak.
-#include "zel/ZelDataRequestError.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/config/ZelPlayerConfigParser.hpp"
+#include "zel/core/config/ZelPlayerConfigParser.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
 
 #include <cstddef>
 #include <cstdint>

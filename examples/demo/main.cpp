@@ -135,7 +135,6 @@ public:
     }
     void availableAudioTracks(ZelMediaSession&,
                               const std::vector<ZelMediaAudioTrack>& tracks) override {
-        tracks_ = tracks;
         std::string line = "audio tracks";
         for (const auto& track : tracks)
             line += " " + track.displayName + (track.isSelected ? "*" : "");
@@ -150,30 +149,28 @@ private:
         after(1.0, [self] { self->snapshot("playing"); });
         after(2.0, [self] {
             self->say("pause");
-            if (auto s = self->session())
-                s->pause();
+            if (self->player_)
+                self->player_->pause();
             self->snapshot("paused");
         });
         after(3.0, [self] {
             self->say("seek +5 s");
-            if (auto s = self->session())
-                s->seekBy(5.0, {});
+            if (self->player_)
+                self->player_->seekBy(5.0);
         });
         after(3.5, [self] {
-            if (auto s = self->session(); s && self->tracks_.size() > 1) {
-                self->say("audio " + self->tracks_.back().displayName);
-                s->selectAudioTrack(self->tracks_.back());
+            if (!self->player_)
+                return;
+            if (auto tracks = self->player_->audioTracks(); tracks.size() > 1) {
+                self->say("audio " + tracks.back().displayName);
+                self->player_->selectAudioTrack(tracks.back());
             }
         });
         after(4.0, [self] {
             self->say("resume");
-            if (auto s = self->session())
-                s->play();
+            if (self->player_)
+                self->player_->play();
         });
-    }
-
-    std::shared_ptr<ZelMediaSession> session() const {
-        return player_ ? player_->mediaSession() : nullptr;
     }
 
     void after(double delay, std::function<void()> block) {
@@ -230,7 +227,6 @@ private:
     std::shared_ptr<platform::GLibRunLoop> loop_;
     platform::ui::WindowPtr window_;
     std::shared_ptr<ZelPlayer> player_;
-    std::vector<ZelMediaAudioTrack> tracks_;
     int lastSecond_ = -1;
     bool scripted_ = false;
     bool finished_ = false;

@@ -7,14 +7,13 @@
 #include "zel/ZelPlayerState.hpp"
 #include "zel/config/ZelFeature.hpp"
 #include "zel/layers/ZelLayerType.hpp"
-#include "zel/modes/ZelPlayerModeObserver.hpp"
 #include "zel/modes/ZelPlayerModeSettings.hpp"
 #include "zel/modes/ZelPlayerModeState.hpp"
 #include "zel/platform/rx/ValueRelay.hpp"
 #include "zel/platform/ui/Geometry.hpp"
-#include "zel/session/ZelMediaSessionObserver.hpp"
+#include "zel/session/ZelMediaAudioTrack.hpp"
+#include "zel/session/ZelMediaSessionTypes.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,6 +35,7 @@ class ZelAnalyticsFactory;
 class ZelDRMProviderFactory;
 class ZelLayerManager;
 class ZelMediaSession;
+class ZelMediaSessionState;
 class ZelPlayerConfig;
 class ZelPlayerConfigConvertible;
 class ZelPlayerControlBinding;
@@ -49,11 +49,15 @@ class ZelURLAsset;
 
 /// The player a host drives: it runs one configuration at a time from loading to an active
 /// media session, turns session states into player states, layers and observer calls, and
-/// tears everything down on reset, failure or release. Made only by `ZelPlayerBuilder`;
-/// everything runs on the main loop.
+/// tears everything down on reset, failure or release. Made only by `ZelPlayerBuilder`.
+///
+/// Threads: every call, and every call back to the host, happens on the main loop.
+///
+/// Release is required: a player holds itself (through the player list, its mode and its
+/// session) until `release()`, so a player dropped without it stays alive with its pipeline,
+/// timers and views. Nothing else needs closing by the host: `release()` closes the media
+/// session, the mode (its window or the view it placed), the layers and the control layer.
 class ZelPlayer : public ZelObservable<ZelPlayerObserver>,
-                  public ZelMediaSessionObserver,
-                  public ZelPlayerModeObserver,
                   public std::enable_shared_from_this<ZelPlayer> {
 public:
     using State = ZelPlayerState;
@@ -75,24 +79,15 @@ public:
     static void setup(const ZelPlayerSetup& setup,
                       std::function<void(const std::optional<ZelError>&)> completion);
 
-    /// Builder only.
-    static std::shared_ptr<ZelPlayer>
-    createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
-                 const ModeSettings::Inline& settings, std::shared_ptr<ZelPlayerRotation> rotation,
-                 Factories factories);
-    static std::shared_ptr<ZelPlayer>
-    createPresentation(std::shared_ptr<ZelPlayerConfigConvertible> config,
-                       std::shared_ptr<platform::ui::ViewController> presenter,
-                       const ModeSettings::Presentation& settings, Factories factories);
-
     ~ZelPlayer() override;
 
     /// Loads the stored configuration source and runs the road to playback.
     void start();
     /// Resets the session and stores another source; nothing loads until the next `start()`.
     void replace(std::shared_ptr<ZelPlayerConfigConvertible> config);
-    /// Tears the player down; `completion` runs once the mode has released. A second call
-    /// returns at once without calling its completion.
+    /// Tears the player down; `completion` runs once the mode has released. Required before
+    /// the host lets go of the player. A second call returns at once without calling its
+    /// completion.
     void release(std::function<void()> completion = {});
     // Public controls. Each forwards to the media session, its selected channel, the mode or
     // the layer manager, and does nothing without what it needs or once released.
@@ -115,6 +110,10 @@ public:
     void seek(double fraction);
     /// Seconds, negative goes back, straight to the selected channel.
     void seekBy(double seconds);
+    /// The stream's alternative audio tracks; none without a session.
+    std::vector<ZelMediaAudioTrack> audioTracks() const;
+    /// Straight to the selected channel; nothing without a session.
+    void selectAudioTrack(const ZelMediaAudioTrack& track);
     /// Without a session the date becomes the configuration's start date.
     void seekToDate(std::chrono::system_clock::time_point date);
     /// Suspends mode and session and gives up the master role until `resume()`.
@@ -148,19 +147,9 @@ public:
     /// (a refusal runs its access-denied hook).
     bool requestAccess(ZelFeatureType feature) const;
 
-    // The session's output: the external-playback layer follows it.
-    void mediaSessionDidChangeOutputChannelTo(ZelMediaSession& session,
-                                              ZelMediaSessionOutputChannel channel) override;
-    // The mode's transitions reach the player observers.
-    void willChangeToFullscreen(ZelPlayerMode& mode) override;
-    void didChangeToFullscreen(ZelPlayerMode& mode) override;
-    void willChangeToInline(ZelPlayerMode& mode) override;
-    void didChangeToInline(ZelPlayerMode& mode) override;
-
     /// None once released.
     std::optional<State> state() const;
     std::optional<platform::rx::Observable<State>> stateObservable() const;
-    void setState(const State& state);
 
     bool isMaster() const { return isMaster_; }
     /// Every assignment reaches the mode; true clears every other player's flag.
@@ -176,16 +165,35 @@ public:
     std::shared_ptr<ZelPlayerConfigDelegate> configDelegate;
     std::shared_ptr<ZelPreviewLayerDelegate> previewLayerDelegate;
 
-    /// Players alive in the process, for leak checks.
-    static int liveInstances() { return liveInstances_.load(); }
-
 private:
+    friend class ZelPlayerBuilder;
     struct Token {};
+    // The player hears its session and its mode through these, so that hosts do not see it
+    // as an observer of either.
+    class SessionBridge;
+    class ModeBridge;
+
+    static std::shared_ptr<ZelPlayer>
+    createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
+                 const ModeSettings::Inline& settings, std::shared_ptr<ZelPlayerRotation> rotation,
+                 Factories factories);
+    static std::shared_ptr<ZelPlayer>
+    createPresentation(std::shared_ptr<ZelPlayerConfigConvertible> config,
+                       std::shared_ptr<platform::ui::ViewController> presenter,
+                       const ModeSettings::Presentation& settings, Factories factories);
 
 public:
     ZelPlayer(Token, std::shared_ptr<ZelPlayerConfigConvertible> config, Factories factories);
 
 private:
+    void setState(const State& state);
+    // The session's output: the external-playback layer follows it.
+    void mediaSessionDidChangeOutputChannelTo(ZelMediaSessionOutputChannel channel);
+    // The mode's transitions reach the player observers.
+    void willChangeToFullscreen();
+    void didChangeToFullscreen(ZelPlayerMode& mode);
+    void willChangeToInline();
+    void didChangeToInline(ZelPlayerMode& mode);
     void setUp();
     void subscribeOnPlayerState();
     void subscribeOnIsMaster();
@@ -227,7 +235,8 @@ private:
     std::shared_ptr<ZelURLAsset> pendingAsset_;
     bool streamRequested_ = false;
     std::shared_ptr<ZelPlayerRotation> rotation_;
-    static std::atomic<int> liveInstances_;
+    std::shared_ptr<SessionBridge> sessionBridge_;
+    std::shared_ptr<ModeBridge> modeBridge_;
 };
 
 } // namespace zel

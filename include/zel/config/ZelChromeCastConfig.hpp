@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zel/config/JsonValue.hpp"
+#include "zel/JsonValue.hpp"
 #include "zel/config/ZelFeature.hpp"
 
 #include <memory>

@@ -7,8 +7,8 @@
 #include "zel/config/ZelAnalyticsConfig.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerColors.hpp"
+#include "zel/config/ZelStreamUrlProviderInput.hpp"
 #include "zel/platform/Url.hpp"
-#include "zel/providers/ZelStreamUrlProviderInput.hpp"
 
 #include <chrono>
 #include <cstdint>

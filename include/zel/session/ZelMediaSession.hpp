@@ -167,7 +167,7 @@ public:
     void advertisementProviderDidEndSlot(ZelAdvertisementProvider& provider,
                                          const std::vector<ZelAdvertisementItem>& items) override;
 
-    // Inside the component.
+    // For the component's own parts (casting, control layers).
     /// Hands playback over to a channel of `type`, continuing at the same position, audio
     /// track and playing condition. Only a master's active session goes to the cast channel;
     /// the token for the receiver comes from the heartbeat first when casting asks for one.
@@ -183,11 +183,15 @@ public:
         return chromeCastConnection_;
     }
     /// Null after `close()`.
-    const std::shared_ptr<ZelLayerManager>& layerManager() const { return layerManager_; }
-    /// Null after `close()`.
     const std::shared_ptr<ZelAdvertisementProvider>& advertisementProvider() const {
         return advertisementProvider_;
     }
+
+private:
+    friend class ZelMediaSessionTestPeer;
+
+    /// Null after `close()`.
+    const std::shared_ptr<ZelLayerManager>& layerManager() const { return layerManager_; }
     const std::shared_ptr<ZelDRMProvider>& drmProvider() const { return drmProvider_; }
     const std::optional<std::vector<std::shared_ptr<ZelAnalytics>>>& analytics() const {
         return analyitcs_;
@@ -199,7 +203,6 @@ public:
     bool hasSubscriptions() const;
     bool hasErrorSubscription() const { return errorSubscription_ != nullptr; }
 
-private:
     ZelMediaSession(std::shared_ptr<ZelURLAsset> asset, std::shared_ptr<ZelPlayerConfig> config,
                     std::shared_ptr<ZelLayerManager> layerManager,
                     std::optional<platform::rx::Observable<bool>> isMaster);

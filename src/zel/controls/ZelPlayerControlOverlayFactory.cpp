@@ -1,6 +1,6 @@
 #include "zel/controls/ZelPlayerControlOverlayFactory.hpp"
 
-#include "zel/controls/ZelPlayerControlLayer.hpp"
+#include "zel/layers/ZelPlayerControlLayer.hpp"
 
 namespace zel {
 

@@ -1,9 +1,9 @@
 #include "zel/layers/ZelDefaultPreviewLayer.hpp"
 
 #include "zel/ZelBundle.hpp"
-#include "zel/ZelDataRequestTask.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
+#include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/layers/CountdownView.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/RunLoop.hpp"

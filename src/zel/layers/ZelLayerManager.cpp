@@ -1,10 +1,10 @@
 #include "zel/layers/ZelLayerManager.hpp"
 
 #include "zel/ZelLogger.hpp"
-#include "zel/controls/ZelPlayerControlLayer.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelDismissLayer.hpp"
 #include "zel/layers/ZelPlayerContentView.hpp"
+#include "zel/layers/ZelPlayerControlLayer.hpp"
 #include "zel/layers/ZelPlayerLayer.hpp"
 #include "zel/layers/ZelPlayerLayerView.hpp"
 #include "zel/platform/rx/Disposable.hpp"

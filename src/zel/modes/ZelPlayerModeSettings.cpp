@@ -1,6 +1,8 @@
 #include "zel/modes/ZelPlayerModeSettings.hpp"
 
 #include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/View.hpp"
+#include "zel/platform/ui/Window.hpp"
 
 namespace zel {
 

@@ -1,12 +1,11 @@
 #include "zel/session/ZelMediaSession.hpp"
 
-#include "zel/ZelErrorListener.hpp"
-#include "zel/ZelHeartbeat.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/core/listeners/ZelErrorListener.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelPlayerLayerView.hpp"
@@ -17,6 +16,7 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 #include <mutex>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "zel/session/ZelMediaSession.hpp"
 
-#include "zel/ZelHeartbeat.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 #include <limits>
 

@@ -1,14 +1,14 @@
 #include "zel/session/ZelMediaSession.hpp"
 
-#include "zel/ZelHeartbeat.hpp"
 #include "zel/ZelLogger.hpp"
-#include "zel/ZelPlayerRegistry.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
+#include "zel/session/ZelMasterRole.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 #include <mutex>
 
@@ -54,8 +54,7 @@ void ZelMediaSession::changeController(ZelMediaPlaybackChannelType type, Complet
         return;
     if (auto selected = selectedSessionController(); selected && selected->type() == type)
         return;
-    if (type == ZelMediaPlaybackChannelType::chromeCast &&
-        !ZelPlayerRegistry::sharedInstance().accessMasterState(*this)) {
+    if (type == ZelMediaPlaybackChannelType::chromeCast && !accessMasterState(*this)) {
         logDefault(ZelLogType::info,
                    "Cannot change Session Controller. Media Session is not master.");
         return;

@@ -1,6 +1,6 @@
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
 
-#include "zel/ZelDataRequestTask.hpp"
+#include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/av/PlayerItem.hpp"
 #include "zel/session/ZelTimedMetaDataAdTagParser.hpp"

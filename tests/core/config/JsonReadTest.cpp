@@ -1,4 +1,4 @@
-#include "zel/core/config/JsonRead.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "zel/config/JsonValue.hpp"
-#include "zel/core/config/JsonValueConversion.hpp"
+#include "zel/JsonValue.hpp"
+#include "zel/core/json/JsonValueConversion.hpp"
 
 #include <gtest/gtest.h>
 

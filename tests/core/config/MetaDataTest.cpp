@@ -1,5 +1,5 @@
 #include "zel/config/MetaData.hpp"
-#include "zel/config/IsoDateFormatters.hpp"
+#include "zel/core/config/IsoDateFormatters.hpp"
 #include "zel/core/config/MetaDataReader.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,19 +1,19 @@
 #include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/ZelHeartbeat.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
 #include "zel/config/ZelConfigFeatureAdaption.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
+#include "zel/config/ZelDRM.hpp"
 #include "zel/config/ZelDVR.hpp"
+#include "zel/config/ZelEndscreen.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerConfigTheme.hpp"
 #include "zel/config/ZelPlayerControlsPositionConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelPlayerLayoutConfig.hpp"
 #include "zel/config/ZelStreamQuality.hpp"
-#include "zel/layers/ZelEndscreen.hpp"
-#include "zel/layers/ZelWatermark.hpp"
-#include "zel/providers/ZelDRM.hpp"
+#include "zel/config/ZelWatermark.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 #include <gtest/gtest.h>
 

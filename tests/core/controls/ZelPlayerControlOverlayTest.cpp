@@ -1,7 +1,7 @@
 #include "support/SimPlatform.hpp"
-#include "zel/controls/ZelPlayerControlLayer.hpp"
 #include "zel/controls/ZelPlayerControlLayerOverlay.hpp"
 #include "zel/controls/ZelPlayerControlOverlayFactory.hpp"
+#include "zel/layers/ZelPlayerControlLayer.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/TouchSimulator.hpp"
 

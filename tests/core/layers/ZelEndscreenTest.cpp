@@ -1,5 +1,5 @@
-#include "zel/layers/ZelEndscreen.hpp"
-#include "zel/layers/LayerSettingsReaders.hpp"
+#include "zel/config/ZelEndscreen.hpp"
+#include "zel/core/config/LayerSettingsReaders.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "zel/layers/ZelPlayerCustomLayerDelegate.hpp"
+#include "zel/ZelPlayerCustomLayerDelegate.hpp"
 
 #include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"

@@ -1,5 +1,5 @@
-#include "zel/layers/ZelWatermark.hpp"
-#include "zel/layers/LayerSettingsReaders.hpp"
+#include "zel/config/ZelWatermark.hpp"
+#include "zel/core/config/LayerSettingsReaders.hpp"
 
 #include <nlohmann/json.hpp>
 

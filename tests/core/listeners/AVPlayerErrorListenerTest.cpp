@@ -1,4 +1,4 @@
-#include "zel/AVPlayerErrorListener.hpp"
+#include "zel/core/listeners/AVPlayerErrorListener.hpp"
 #include "../../av/SimMediaFixture.hpp"
 
 #include <gtest/gtest.h>

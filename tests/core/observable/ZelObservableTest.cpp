@@ -1,5 +1,5 @@
 #include "zel/ZelObservable.hpp"
-#include "zel/WithPrevious.hpp"
+#include "zel/core/rx/WithPrevious.hpp"
 #include "zel/platform/rx/PublishSubject.hpp"
 
 #include <gtest/gtest.h>

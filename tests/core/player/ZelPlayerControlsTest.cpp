@@ -1,11 +1,11 @@
 #include "core/player/PlayerTestSupport.hpp"
-#include "zel/ZelPlayerRegistry.hpp"
+#include "zel/ZelPlayerCustomLayerDelegate.hpp"
 #include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
-#include "zel/layers/ZelPlayerCustomLayerDelegate.hpp"
 #include "zel/modes/ZelPlayerMode.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Label.hpp"
+#include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 

@@ -1,8 +1,10 @@
 #include "core/player/PlayerTestSupport.hpp"
-#include "zel/ZelPlayerRegistry.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
+#include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+
+#include <algorithm>
 
 using namespace zel;
 using zel::test::PlayerTest;
@@ -171,15 +173,18 @@ TEST_F(PlayerTest, SetupCompletesLaterWithNoError) {
 }
 
 TEST_F(PlayerTest, ManyCyclesLeaveNothingAlive) {
+    std::vector<std::weak_ptr<ZelPlayer>> players;
     for (int i = 0; i < 200; ++i) {
         auto player = inlinePlayer(vodConfig(i % 2 == 0));
+        players.push_back(player);
         player->start();
         sim.advance(0.5);
         player->release();
         sim.advance(0.5);
     }
     sim.advance(400.0);
-    EXPECT_EQ(ZelPlayer::liveInstances(), 0);
+    EXPECT_TRUE(std::all_of(players.begin(), players.end(),
+                            [](const auto& player) { return player.expired(); }));
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 }

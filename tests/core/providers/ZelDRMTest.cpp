@@ -1,7 +1,7 @@
-#include "zel/providers/ZelDRM.hpp"
+#include "zel/config/ZelDRM.hpp"
+#include "zel/core/config/ZelDRMReader.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
 #include "zel/providers/drm/ZelDRMBuiltInProvider.hpp"
-#include "zel/providers/drm/ZelDRMReader.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "zel/ZelHeartbeat.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 #include "support/SimPlatform.hpp"
-#include "zel/session/heartbeat/ZelHeartbeatReader.hpp"
+#include "zel/core/config/ZelHeartbeatReader.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

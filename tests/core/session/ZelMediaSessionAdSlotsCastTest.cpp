@@ -1,6 +1,7 @@
 #include "core/player/PlayerTestSupport.hpp"
 #include "core/session/RecordingCastChannel.hpp"
 #include "core/session/SessionTestSupport.hpp"
+#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
@@ -89,7 +90,7 @@ TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     auto selected = session->selectedSessionController();
     ASSERT_TRUE(selected);
     ASSERT_EQ(selected->type(), ZelMediaPlaybackChannelType::chromeCast);
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
     sim.advance(5.0);
     auto& ads = static_cast<ScriptedAdProvider&>(*session->advertisementProvider());
     EXPECT_TRUE(ads.requests.empty());
@@ -100,7 +101,7 @@ TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     player->play();
     EXPECT_EQ(receiver->commands, std::vector<std::string>{"play"});
     EXPECT_TRUE(ads.requests.empty());
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
 
     receiver->delegate()->didReceiveItemReachedEndSignal();
     EXPECT_TRUE(session->state()->isCompleted());

@@ -1,4 +1,5 @@
 #include "core/session/SessionTestSupport.hpp"
+#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 
 #include <gtest/gtest.h>
@@ -51,14 +52,15 @@ TEST_F(AdSlotTest, APrerollPlaysBeforeTheContentAndIsConsumed) {
     EXPECT_EQ(ads().requests[0], (Items{first, looping}));
     EXPECT_EQ(adItems(), Items{later}); // a looping item goes like any other
     EXPECT_EQ(layerManager->layers(ZelLayerType::ad),
-              std::vector<platform::ui::ViewPtr>{session->adLayer()});
+              std::vector<platform::ui::ViewPtr>{ZelMediaSessionTestPeer::adLayer(*session)});
     sim.advance(1.0);
     EXPECT_EQ(player()->rate(), 0.0);
 
     observer->events.clear();
     ads().startSlot();
     sim.runUntilIdle();
-    EXPECT_EQ(session->adLayer()->backgroundColor(), platform::ui::Color::black());
+    EXPECT_EQ(ZelMediaSessionTestPeer::adLayer(*session)->backgroundColor(),
+              platform::ui::Color::black());
     EXPECT_EQ(state(), "active playing");
     // While the ad runs the session's play does nothing.
     session->play();
@@ -69,7 +71,8 @@ TEST_F(AdSlotTest, APrerollPlaysBeforeTheContentAndIsConsumed) {
     ads().endSlot();
     sim.advance(1.0);
     EXPECT_FALSE(adLayerStacked());
-    EXPECT_EQ(session->adLayer()->backgroundColor(), platform::ui::Color::clear());
+    EXPECT_EQ(ZelMediaSessionTestPeer::adLayer(*session)->backgroundColor(),
+              platform::ui::Color::clear());
     EXPECT_EQ(player()->rate(), 1.0);
     EXPECT_EQ(observer->lifecycle(),
               (Events{"state active playing", "adStart 2", "state active playing", "willPlay",
@@ -100,10 +103,10 @@ TEST_F(AdSlotTest, InVideoSlotsCountSecondsOfPlaybackNotOfWallTime) {
     sim.runUntilIdle();
     playing();
     sim.advance(10.5);
-    EXPECT_EQ(session->passedPlaybackTime(), 20);
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 20);
 
     sim.advance(10.0);
-    EXPECT_EQ(session->passedPlaybackTime(), 30);
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 30);
     EXPECT_TRUE(ads().requests.empty());
     // Due from the tick that reaches time + 1; items due together form one slot, in list order.
     sim.advance(1.0);
@@ -116,9 +119,9 @@ TEST_F(AdSlotTest, InVideoSlotsCountSecondsOfPlaybackNotOfWallTime) {
     ads().startSlot();
     sim.runUntilIdle();
     EXPECT_EQ(player()->rate(), 0.0);
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
     sim.advance(15.0);
-    EXPECT_EQ(session->passedPlaybackTime(), 31);
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 31);
     ads().endSlot();
     sim.runUntilIdle();
     EXPECT_EQ(player()->rate(), 1.0);

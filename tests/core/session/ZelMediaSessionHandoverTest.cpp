@@ -1,14 +1,15 @@
 #include "core/player/PlayerTestSupport.hpp"
 #include "core/session/RecordingCastChannel.hpp"
-#include "zel/ZelErrorListener.hpp"
-#include "zel/ZelHeartbeat.hpp"
+#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
+#include "zel/core/listeners/ZelErrorListener.hpp"
 #include "zel/platform/rx/PublishSubject.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -150,7 +151,7 @@ TEST_F(HandoverTest, ToTheReceiverAndBackCarriesPositionTrackAndPlayingCondition
     EXPECT_FALSE(cast->data->sessionData()) << "casting asks for no token by default";
     ASSERT_TRUE(cast->data->audioTracks());
     EXPECT_TRUE(cast->data->audioTracks()->at(1).isSelected);
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
 
     // The receiver plays on and is paused there; then the cast session ends.
     cast->data->setPositionPercent(0.6f);

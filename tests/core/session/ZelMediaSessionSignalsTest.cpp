@@ -1,4 +1,5 @@
 #include "core/session/SessionTestSupport.hpp"
+#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 
@@ -279,7 +280,7 @@ TEST_F(SignalRelayTest, APlaySignalWhileSuspendedChangesNoStateButStillRunsTheRe
     start(longClip);
     playing();
     session->suspend({}, false);
-    ASSERT_FALSE(session->hasAdTimer());
+    ASSERT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
     config->playbackOptions()->startDate = std::chrono::system_clock::now();
     session->remove(observer);
     session->add(full);
@@ -289,7 +290,7 @@ TEST_F(SignalRelayTest, APlaySignalWhileSuspendedChangesNoStateButStillRunsTheRe
     EXPECT_EQ(relay, (Events{"o willPlay", "d play"}));
     EXPECT_TRUE(session->state()->isSuspended());
     EXPECT_FALSE(config->playbackOptions()->startDate);
-    EXPECT_TRUE(session->hasAdTimer());
+    EXPECT_TRUE(ZelMediaSessionTestPeer::hasAdTimer(*session));
 }
 
 // With a cast session connected the play signal waits for the handover; a player that is not
@@ -304,7 +305,7 @@ TEST_F(SignalRelayTest, APlaySignalWaitsForTheHandoverWhenACastSessionIsConnecte
     session->didReceivePlaySignal();
     EXPECT_EQ(relay, Events{"o state active playing"});
     EXPECT_EQ(config->playbackOptions()->startDate, date);
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
 }
 
 TEST_F(SignalRelayTest, APauseStopsTheAdClockAndKeepsItsCount) {
@@ -313,13 +314,13 @@ TEST_F(SignalRelayTest, APauseStopsTheAdClockAndKeepsItsCount) {
     start(longClip);
     playing();
     sim.advance(3.5);
-    EXPECT_EQ(session->passedPlaybackTime(), 3);
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 3);
     session->pause();
     sim.runUntilIdle();
-    EXPECT_FALSE(session->hasAdTimer());
-    EXPECT_EQ(session->passedPlaybackTime(), 3);
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 3);
     sim.advance(10.0);
     playing();
     sim.advance(1.0);
-    EXPECT_EQ(session->passedPlaybackTime(), 4);
+    EXPECT_EQ(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 4);
 }

@@ -1,5 +1,6 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "core/session/SessionTestSupport.hpp"
+#include "support/ZelMediaSessionTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ TEST_F(SessionTest, InitialisationGoesThroughItsStatesAndHandsThePictureOver) {
     EXPECT_EQ(state(), "readyToInitialize");
     EXPECT_TRUE(session->sessionControllers().empty());
     EXPECT_TRUE(session->advertisementProvider());
-    EXPECT_FALSE(session->drmProvider());
-    EXPECT_FALSE(session->analytics());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::drmProvider(*session));
+    EXPECT_FALSE(ZelMediaSessionTestPeer::analytics(*session));
     session->initialize();
     sim.runUntilIdle();
     EXPECT_EQ(observer->lifecycle(),
@@ -34,9 +35,10 @@ TEST_F(SessionTest, InitialisationGoesThroughItsStatesAndHandsThePictureOver) {
     ASSERT_EQ(session->sessionControllers().size(), 1u);
     EXPECT_EQ(session->selectedSessionController(), session->sessionControllers().front());
     EXPECT_EQ(layerManager->playerLayerView()->player(), player());
-    EXPECT_EQ(session->advertisementProvider()->adLayer(), session->adLayer());
+    EXPECT_EQ(session->advertisementProvider()->adLayer(),
+              ZelMediaSessionTestPeer::adLayer(*session));
     EXPECT_EQ(session->advertisementProvider()->delegate(), session);
-    EXPECT_TRUE(session->hasErrorSubscription());
+    EXPECT_TRUE(ZelMediaSessionTestPeer::hasErrorSubscription(*session));
     // Autoplay is off: nothing plays.
     EXPECT_EQ(player()->rate(), 0.0);
     // The channel's output reaches the observers on the main queue.
@@ -52,16 +54,16 @@ TEST_F(SessionTest, ProvidersAndAnalyticsFollowTheConfiguration) {
     drm->enabled = true;
     config->setDrm(drm);
     start({}, false);
-    ASSERT_TRUE(session->analytics());
-    EXPECT_EQ(session->analytics()->size(), 2u);
-    EXPECT_TRUE(session->drmProvider());
+    ASSERT_TRUE(ZelMediaSessionTestPeer::analytics(*session));
+    EXPECT_EQ(ZelMediaSessionTestPeer::analytics(*session)->size(), 2u);
+    EXPECT_TRUE(ZelMediaSessionTestPeer::drmProvider(*session));
     session->close();
 
     drm->enabled = std::nullopt;
     config->setAnalytics(std::nullopt);
     start({}, false);
-    EXPECT_FALSE(session->drmProvider());
-    EXPECT_FALSE(session->analytics());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::drmProvider(*session));
+    EXPECT_FALSE(ZelMediaSessionTestPeer::analytics(*session));
 }
 
 TEST_F(SessionTest, AFailedLoadEndsInErrorAndSoDoesALaterPlayerFailure) {
@@ -420,7 +422,7 @@ TEST_F(SessionTest, APrerollSlotShowsTheAdLayerAndPlaysTheContentAfterwards) {
     EXPECT_EQ(provider->requests[0], std::vector<ZelAdvertisementItem>{preroll});
     EXPECT_EQ(config->advertisement()->adItems, std::vector<ZelAdvertisementItem>{other});
     EXPECT_EQ(layerManager->layers(ZelLayerType::ad),
-              std::vector<platform::ui::ViewPtr>{session->adLayer()});
+              std::vector<platform::ui::ViewPtr>{ZelMediaSessionTestPeer::adLayer(*session)});
     EXPECT_EQ(player()->rate(), 0.0);
 
     provider->adState = ZelAdvertisementState::ad;
@@ -459,9 +461,9 @@ TEST_F(SessionTest, CloseTellsObserversAndLeavesNoTimerOrSubscriptionBehind) {
     start(longClip);
     playing();
     sim.advance(2.5);
-    ASSERT_TRUE(session->hasAdTimer());
+    ASSERT_TRUE(ZelMediaSessionTestPeer::hasAdTimer(*session));
     ASSERT_TRUE(config->heartbeat()->hasValidationTimer());
-    ASSERT_TRUE(session->hasSubscriptions());
+    ASSERT_TRUE(ZelMediaSessionTestPeer::hasSubscriptions(*session));
     auto channel = session->sessionControllers().front();
     auto keptPlayer = player();
     std::weak_ptr<ZelMediaSessionControllerAVPlayer> weakChannel =
@@ -477,12 +479,12 @@ TEST_F(SessionTest, CloseTellsObserversAndLeavesNoTimerOrSubscriptionBehind) {
     EXPECT_EQ(session->observers().size(), 0u);
     EXPECT_FALSE(session->state());
     EXPECT_FALSE(session->config());
-    EXPECT_FALSE(session->layerManager());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::layerManager(*session));
     EXPECT_FALSE(session->advertisementProvider());
     EXPECT_FALSE(session->delegate());
-    EXPECT_FALSE(session->hasAdTimer());
-    EXPECT_FALSE(session->hasSubscriptions());
-    EXPECT_FALSE(session->hasErrorSubscription());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasSubscriptions(*session));
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasErrorSubscription(*session));
     EXPECT_FALSE(config->heartbeat()->hasValidationTimer());
     EXPECT_FALSE(asset->hasValidationTimer());
     EXPECT_FALSE(asset->state());
@@ -505,7 +507,7 @@ TEST_F(SessionTest, CloseTellsObserversAndLeavesNoTimerOrSubscriptionBehind) {
     session->close();
     sim.advance(20.0);
     EXPECT_TRUE(observer->events.empty());
-    EXPECT_FALSE(session->hasAdTimer());
+    EXPECT_FALSE(ZelMediaSessionTestPeer::hasAdTimer(*session));
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 
     // No subscription holds the session any more.

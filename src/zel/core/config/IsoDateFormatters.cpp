@@ -1,4 +1,4 @@
-#include "zel/config/IsoDateFormatters.hpp"
+#include "zel/core/config/IsoDateFormatters.hpp"
 
 #include "zel/platform/DateFormat.hpp"
 

@@ -1,7 +1,7 @@
 #include "zel/core/config/MetaDataReader.hpp"
 
-#include "zel/config/IsoDateFormatters.hpp"
-#include "zel/core/config/JsonRead.hpp"
+#include "zel/core/config/IsoDateFormatters.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 #include <utility>
 

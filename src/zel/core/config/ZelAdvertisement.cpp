@@ -1,8 +1,8 @@
 #include "zel/config/ZelAdvertisement.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
-#include "zel/core/config/JsonValueConversion.hpp"
 #include "zel/core/config/ZelAdvertisementItemReader.hpp"
+#include "zel/core/json/JsonRead.hpp"
+#include "zel/core/json/JsonValueConversion.hpp"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "zel/core/config/ZelAnalyticsConfigReader.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
-#include "zel/core/config/JsonValueConversion.hpp"
+#include "zel/core/json/JsonRead.hpp"
+#include "zel/core/json/JsonValueConversion.hpp"
 
 namespace zel {
 

@@ -1,8 +1,8 @@
 #include "zel/config/ZelChromeCastConfig.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
-#include "zel/core/config/JsonValueConversion.hpp"
 #include "zel/core/config/SettingsReaders.hpp"
+#include "zel/core/json/JsonRead.hpp"
+#include "zel/core/json/JsonValueConversion.hpp"
 
 namespace zel {
 

@@ -1,7 +1,7 @@
 #include "zel/config/ZelPlayerColors.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
 #include "zel/core/config/ZelPlayerColorsReader.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 #include <cstdint>
 #include <string>

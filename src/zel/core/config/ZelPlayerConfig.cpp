@@ -1,19 +1,19 @@
 #include "zel/config/ZelPlayerConfig.hpp"
 
-#include "zel/ZelHeartbeat.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
+#include "zel/config/ZelDRM.hpp"
 #include "zel/config/ZelDVR.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerControlsPositionConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelPlayerLayoutConfig.hpp"
 #include "zel/config/ZelStreamQuality.hpp"
+#include "zel/core/config/LayerSettingsReaders.hpp"
 #include "zel/core/config/SettingsReaders.hpp"
 #include "zel/core/config/ZelAdvertisementItemReader.hpp"
-#include "zel/layers/LayerSettingsReaders.hpp"
-#include "zel/providers/ZelDRM.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 namespace zel {
 

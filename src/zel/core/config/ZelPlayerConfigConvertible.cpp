@@ -1,10 +1,10 @@
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
 
-#include "zel/ZelDataRequestError.hpp"
-#include "zel/ZelDataRequestTask.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
-#include "zel/config/ZelPlayerConfigParser.hpp"
+#include "zel/core/config/ZelPlayerConfigParser.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
+#include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/platform/PercentEncoding.hpp"
 #include "zel/platform/RunLoop.hpp"
 

@@ -1,6 +1,6 @@
 #include "zel/core/config/ZelPlayerControlsSchemeReader.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 namespace zel {
 

@@ -1,7 +1,7 @@
 #include "zel/config/ZelStreamQuality.hpp"
 
-#include "zel/core/config/JsonRead.hpp"
 #include "zel/core/config/SettingsReaders.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 namespace zel {
 

@@ -1,4 +1,4 @@
-#include "zel/AVPlayerErrorListener.hpp"
+#include "zel/core/listeners/AVPlayerErrorListener.hpp"
 
 #include "zel/ZelLogger.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"

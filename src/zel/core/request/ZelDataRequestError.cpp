@@ -1,4 +1,4 @@
-#include "zel/ZelDataRequestError.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
 
 namespace zel {
 

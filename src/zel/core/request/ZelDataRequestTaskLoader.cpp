@@ -1,6 +1,6 @@
-#include "zel/ZelDataRequestTaskLoader.hpp"
+#include "zel/core/request/ZelDataRequestTaskLoader.hpp"
 
-#include "zel/ZelDataRequestError.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/net/HttpLoader.hpp"
 

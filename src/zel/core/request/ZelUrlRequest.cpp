@@ -1,4 +1,4 @@
-#include "zel/ZelUrlRequest.hpp"
+#include "zel/core/request/ZelUrlRequest.hpp"
 
 #include "zel/platform/PercentEncoding.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zel/providers/ZelDRM.hpp"
+#include "zel/config/ZelDRM.hpp"
 #include "zel/providers/ZelDRMProvider.hpp"
 
 #include <memory>

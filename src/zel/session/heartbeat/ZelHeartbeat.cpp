@@ -1,9 +1,9 @@
-#include "zel/ZelHeartbeat.hpp"
+#include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
-#include "zel/ZelDataRequestTask.hpp"
 #include "zel/ZelLogger.hpp"
-#include "zel/core/config/JsonRead.hpp"
-#include "zel/core/config/JsonValueConversion.hpp"
+#include "zel/core/json/JsonRead.hpp"
+#include "zel/core/json/JsonValueConversion.hpp"
+#include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/rx/Disposable.hpp"
 #include "zel/session/heartbeat/ZelHeartbeatResponseParser.hpp"

@@ -1,7 +1,7 @@
 #include "zel/session/heartbeat/ZelHeartbeatResponseParser.hpp"
 
 #include "zel/ZelError.hpp"
-#include "zel/core/config/JsonRead.hpp"
+#include "zel/core/json/JsonRead.hpp"
 
 namespace zel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zel/ZelDataRequestError.hpp"
 #include "zel/ZelErrorType.hpp"
-#include "zel/ZelParser.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
+#include "zel/core/request/ZelParser.hpp"
 
 namespace zel {
 

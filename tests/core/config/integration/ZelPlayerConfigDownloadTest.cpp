@@ -1,7 +1,7 @@
 #include "support/LoopbackServer.hpp"
-#include "zel/ZelDataRequestError.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
 #include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 

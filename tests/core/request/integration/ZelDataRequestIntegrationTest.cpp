@@ -1,7 +1,7 @@
 #include "support/LoopbackServer.hpp"
-#include "zel/ZelDataRequestError.hpp"
-#include "zel/ZelDataRequestTask.hpp"
 #include "zel/ZelError.hpp"
+#include "zel/core/request/ZelDataRequestError.hpp"
+#include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 

@@ -3,10 +3,10 @@
 #include "support/LoopbackServer.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/layers/ZelPlayerPictureTarget.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
-#include "zel/session/ZelPlayerPictureTarget.hpp"
 #include "zel/session/ZelURLAsset.hpp"
 
 #include <gtest/gtest.h>

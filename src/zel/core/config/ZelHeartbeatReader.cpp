@@ -1,0 +1,27 @@
+#include "zel/core/config/ZelHeartbeatReader.hpp"
+
+#include "zel/core/json/JsonRead.hpp"
+
+namespace zel {
+
+std::shared_ptr<ZelHeartbeat> readHeartbeat(const nlohmann::json* block) {
+    using namespace jsonread;
+    const nlohmann::json* object = block ? asObject(*block) : nullptr;
+
+    auto urlAt = [&](std::string_view key) -> std::optional<platform::Url> {
+        auto text = stringAt(object, key);
+        return text ? platform::Url::parse(*text) : std::nullopt;
+    };
+    double interval = ZelHeartbeat::defaultValidationInterval;
+    if (const auto* time = member(object, "time"); time && time->is_number())
+        interval = time->get<double>();
+    // Case-sensitive: only "POST" chooses POST.
+    auto method = stringAt(object, "method") == std::optional<std::string>("POST")
+                      ? ZelUrlRequestMethod::post
+                      : ZelUrlRequestMethod::get;
+    return ZelHeartbeat::create(std::nullopt, urlAt("initializeUrl"), urlAt("url"),
+                                boolAt(object, "enabled").value_or(false), interval,
+                                stringAt(object, "ticket"), method);
+}
+
+} // namespace zel
