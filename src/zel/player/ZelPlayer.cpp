@@ -1,4 +1,5 @@
 #include "zel/ZelPlayer.hpp"
+#include "zel/core/threading/MainLoopCheck.hpp"
 #include "zel/player/ZelPlayerBridges.hpp"
 
 #include "zel/ZelLogger.hpp"
@@ -131,6 +132,7 @@ void ZelPlayer::subscribeOnIsMaster() {
 }
 
 void ZelPlayer::setIsMaster(bool master) {
+    ZEL_ASSERT_MAIN_LOOP();
     isMaster_ = master;
     isMasterRelay_.accept(master);
 }
@@ -139,12 +141,14 @@ void ZelPlayer::setIsMaster(bool master) {
 // State
 
 std::optional<ZelPlayer::State> ZelPlayer::state() const {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return std::nullopt;
     return state_->value();
 }
 
 std::optional<platform::rx::Observable<ZelPlayer::State>> ZelPlayer::stateObservable() const {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return std::nullopt;
     return state_->asObservable();
@@ -180,6 +184,7 @@ void ZelPlayer::stateChanged(const State& state) {
 // The road to playback
 
 void ZelPlayer::start() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_ || !configConvertable_)
         return;
     sessionReset();
@@ -187,6 +192,7 @@ void ZelPlayer::start() {
 }
 
 void ZelPlayer::replace(std::shared_ptr<ZelPlayerConfigConvertible> config) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return;
     sessionReset();
@@ -285,6 +291,7 @@ void ZelPlayer::previewOverlayTapped() {
 }
 
 void ZelPlayer::play() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return;
     auto current = state_->value();
@@ -500,6 +507,7 @@ void ZelPlayer::sessionReset() {
 }
 
 void ZelPlayer::release(std::function<void()> completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return;
     auto self = shared_from_this();
@@ -535,6 +543,7 @@ void ZelPlayer::release(std::function<void()> completion) {
 
 void ZelPlayer::setup(const ZelPlayerSetup& setup,
                       std::function<void(const std::optional<ZelError>&)> completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     // The video-ads provider joins the builder with the ads work; casting is set up once.
     ZelChromeCast::setupChromeCast(setup.chromeCastAppId);
     platform::RunLoop::main()->post([completion] {

@@ -1,4 +1,5 @@
 #include "zel/ZelPlayerBuilder.hpp"
+#include "zel/core/threading/MainLoopCheck.hpp"
 
 #include "zel/ZelPlayer.hpp"
 
@@ -22,6 +23,7 @@ std::shared_ptr<ZelPlayer>
 ZelPlayerBuilder::createInlinePlayer(std::shared_ptr<ZelPlayerConfigConvertible> config,
                                      const ZelPlayerModeSettingsInline& settings,
                                      std::shared_ptr<ZelPlayerRotation> rotation) {
+    ZEL_ASSERT_MAIN_LOOP();
     return ZelPlayer::createInline(std::move(config), settings, std::move(rotation),
                                    {controlOverlayFactory, streamUrlProviderFactory,
                                     advertisementProviderFactory, drmProviderFactory,
@@ -33,6 +35,7 @@ ZelPlayerBuilder::createPresentationPlayer(std::shared_ptr<ZelPlayerConfigConver
                                            std::shared_ptr<platform::ui::ViewController> presenter,
                                            const ZelPlayerModeSettingsPresentation& settings,
                                            std::shared_ptr<ZelPlayerRotation>) {
+    ZEL_ASSERT_MAIN_LOOP();
     return ZelPlayer::createPresentation(std::move(config), std::move(presenter), settings,
                                          {controlOverlayFactory, streamUrlProviderFactory,
                                           advertisementProviderFactory, drmProviderFactory,

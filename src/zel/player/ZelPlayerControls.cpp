@@ -1,4 +1,5 @@
 #include "zel/ZelPlayer.hpp"
+#include "zel/core/threading/MainLoopCheck.hpp"
 
 #include "zel/ZelPlayerCustomLayerDelegate.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
@@ -27,44 +28,53 @@ selectedChannel(const std::shared_ptr<ZelMediaSession>& session) {
 // Playback
 
 void ZelPlayer::pause() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (mediaSession_)
         mediaSession_->pause();
 }
 
 void ZelPlayer::mute() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (mediaSession_)
         mediaSession_->mute();
 }
 
 void ZelPlayer::unmute() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (mediaSession_)
         mediaSession_->unmute();
 }
 
 bool ZelPlayer::isMuted() const {
+    ZEL_ASSERT_MAIN_LOOP();
     return mediaSession_ && mediaSession_->streamData()->isMuted();
 }
 
 float ZelPlayer::volume() const {
+    ZEL_ASSERT_MAIN_LOOP();
     return mediaSession_ ? mediaSession_->streamData()->volume() : 0.0f;
 }
 
 void ZelPlayer::changeVolume(float volume) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (auto channel = selectedChannel(mediaSession_))
         channel->changeVolume(volume);
 }
 
 void ZelPlayer::seek(double fraction) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (auto channel = selectedChannel(mediaSession_))
         channel->seek(fraction, nullptr, nullptr);
 }
 
 void ZelPlayer::seekBy(double seconds) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (auto channel = selectedChannel(mediaSession_))
         channel->seekBy(seconds, nullptr);
 }
 
 std::vector<ZelMediaAudioTrack> ZelPlayer::audioTracks() const {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!mediaSession_)
         return {};
     auto streamData = mediaSession_->streamData();
@@ -73,11 +83,13 @@ std::vector<ZelMediaAudioTrack> ZelPlayer::audioTracks() const {
 }
 
 void ZelPlayer::selectAudioTrack(const ZelMediaAudioTrack& track) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (mediaSession_)
         mediaSession_->selectAudioTrack(track);
 }
 
 void ZelPlayer::seekToDate(std::chrono::system_clock::time_point date) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!mediaSession_) {
         // The session seeks there once it starts.
         if (config_)
@@ -92,6 +104,7 @@ void ZelPlayer::seekToDate(std::chrono::system_clock::time_point date) {
 // Suspension
 
 void ZelPlayer::suspend(bool continueExternalPlayback) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_ || state_->value().isSuspended())
         return;
     if (mode_)
@@ -104,6 +117,7 @@ void ZelPlayer::suspend(bool continueExternalPlayback) {
 }
 
 void ZelPlayer::resume() {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!state_)
         return;
     const auto current = state_->value();
@@ -123,6 +137,7 @@ void ZelPlayer::resume() {
 }
 
 void ZelPlayer::restore() {
+    ZEL_ASSERT_MAIN_LOOP();
     resume();
     if (mediaSession_)
         mediaSession_->resume(true);
@@ -132,6 +147,7 @@ void ZelPlayer::restore() {
 // Mode
 
 void ZelPlayer::changePlayerMode(ZelPlayerModeState target) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!mode_ || mode_->state() == target)
         return;
     mode_->receivedFullscreenChangeRequest(target == ZelPlayerModeState::inline_
@@ -140,11 +156,13 @@ void ZelPlayer::changePlayerMode(ZelPlayerModeState target) {
 }
 
 ZelPlayerModeState ZelPlayer::currentPlayerMode() const {
+    ZEL_ASSERT_MAIN_LOOP();
     return mode_ ? mode_->state() : ZelPlayerModeState::inline_;
 }
 
 void ZelPlayer::addPlayerModeChangeAnimation(ModeChangeAnimation animation,
                                              ModeChangeCompletion completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (mode_)
         mode_->stateChangeAnimations.push_back({this, std::move(animation), std::move(completion)});
 }
@@ -177,12 +195,14 @@ void ZelPlayer::didChangeToInline(ZelPlayerMode& mode) {
 // Layers
 
 void ZelPlayer::replaceControlLayer(const std::shared_ptr<ZelPlayerControlLayer>& layer) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (layerManager_ && layer)
         layerManager_->updateWithOverlay(layer);
 }
 
 std::optional<std::vector<std::shared_ptr<platform::ui::View>>>
 ZelPlayer::controlLayer(ZelLayerType type) const {
+    ZEL_ASSERT_MAIN_LOOP();
     if (!layerManager_)
         return std::nullopt;
     return layerManager_->layers(type);
@@ -190,18 +210,21 @@ ZelPlayer::controlLayer(ZelLayerType type) const {
 
 void ZelPlayer::insertLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
                             bool animated, LayerCompletion completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (layerManager_ && view)
         layerManager_->insert(view, type, animated, std::move(completion));
 }
 
 void ZelPlayer::removeLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType type,
                             bool animated, LayerCompletion completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (layerManager_ && view)
         layerManager_->removeLayer(view, type, animated, std::move(completion));
 }
 
 void ZelPlayer::hideLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType,
                           bool animated, LayerCompletion completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     // The layer manager finds the view under any type and leaves an unknown view alone.
     if (layerManager_)
         layerManager_->hideLayer(view, animated, std::move(completion));
@@ -209,6 +232,7 @@ void ZelPlayer::hideLayer(const std::shared_ptr<platform::ui::View>& view, ZelLa
 
 void ZelPlayer::showLayer(const std::shared_ptr<platform::ui::View>& view, ZelLayerType,
                           bool animated, LayerCompletion completion) {
+    ZEL_ASSERT_MAIN_LOOP();
     if (layerManager_)
         layerManager_->showLayer(view, animated, std::move(completion));
 }
@@ -217,6 +241,7 @@ void ZelPlayer::showLayer(const std::shared_ptr<platform::ui::View>& view, ZelLa
 // Features
 
 bool ZelPlayer::requestAccess(ZelFeatureType feature) const {
+    ZEL_ASSERT_MAIN_LOOP();
     return !config_ || config_->features().requestAccess(feature);
 }
 

@@ -10,6 +10,7 @@
 #include "zel/session/ZelMediaSession.hpp"
 
 #include <chrono>
+#include <thread>
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -397,3 +398,41 @@ TEST_F(PlayerControlsTest, FeatureRequestsAndAReleasedPlayersAnswers) {
     sim.advance(1.0);
     EXPECT_FALSE(player->state());
 }
+
+// A host picks the audio track through the player; without a session there is nothing to pick.
+TEST_F(PlayerControlsTest, AudioTracksAreListedAndSelectedThroughThePlayer) {
+    SimMediaScript script;
+    script.duration = 100.0;
+    script.audioOptions = {{"en", "English", "English", "en"}, {"de", "German", "German", "de"}};
+    backend->script(std::string(streamUrl) + "?dw=600", script);
+    auto player = inlinePlayer(vodConfig());
+    EXPECT_TRUE(player->audioTracks().empty());
+    player->start();
+    sim.advance(1.0);
+    ASSERT_TRUE(player->state()->isActiveMediaSession());
+
+    auto tracks = player->audioTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_TRUE(tracks[0].isSelected);
+    player->selectAudioTrack(tracks[1]);
+    sim.runUntilIdle();
+    tracks = player->audioTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_FALSE(tracks[0].isSelected);
+    EXPECT_TRUE(tracks[1].isSelected);
+
+    releaseAndSettle(player);
+    EXPECT_TRUE(player->audioTracks().empty());
+}
+
+#ifndef NDEBUG
+// Every public entry point belongs to the main loop; a call from elsewhere stops a debug build
+// at the door rather than racing with the loop.
+TEST_F(PlayerControlsTest, ACallOffTheMainLoopStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto player = inlinePlayer(vodConfig(false));
+    EXPECT_DEATH(std::thread([&] { player->pause(); }).join(), "pause called off the main loop");
+    EXPECT_DEATH(std::thread([&] { player->start(); }).join(), "start called off the main loop");
+    releaseAndSettle(player);
+}
+#endif
