@@ -10,8 +10,9 @@ namespace zel {
 
 /// The component's resources: the "Localizable" strings tables per language, the fonts and
 /// the interface images. Resolved once, on first use:
-/// 1. the folder a host set with `setResourcePath` before first use, else the folder the
-///    library was built with, when it exists;
+/// 1. the folder a host set with `setResourcePath` before first use, else the library's
+///    installed resources ("<prefix>/share/zelplayer/resources" beside the library), else
+///    the source tree it was built from, when it exists;
 /// 2. "<application folder>/io.zelplayer.ZelPlayer.bundle", when it exists;
 /// 3. the application's own folder.
 class ZelBundle {

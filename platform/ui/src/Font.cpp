@@ -1,5 +1,7 @@
 #include "zel/platform/ui/Font.hpp"
 
+#include "zel/platform/LibraryResources.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -105,7 +107,7 @@ struct FontRegistry::State {
 };
 
 FontRegistry::FontRegistry() : state_(std::make_shared<State>()) {
-    state_->directories = {std::string(ZEL_RESOURCES_DIR) + "/fonts", robotoDirectory,
+    state_->directories = {(libraryResourcesDirectory() / "fonts").string(), robotoDirectory,
                            std::string(robotoDirectory) + "/RobotoTTF"};
 }
 

@@ -1,5 +1,6 @@
 #include "zel/platform/ui/Image.hpp"
 
+#include "zel/platform/LibraryResources.hpp"
 #include "zel/platform/ui/Screen.hpp"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 
 std::mutex directoryMutex;
 std::string& imageDirectory() {
-    static std::string dir = std::string(ZEL_RESOURCES_DIR) + "/images";
+    static std::string dir = (libraryResourcesDirectory() / "images").string();
     return dir;
 }
 

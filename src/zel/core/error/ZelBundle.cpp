@@ -1,5 +1,6 @@
 #include "zel/ZelBundle.hpp"
 
+#include "zel/platform/LibraryResources.hpp"
 #include "zel/platform/LocalizedStrings.hpp"
 #include "zel/platform/StringsTable.hpp"
 
@@ -24,8 +25,9 @@ std::filesystem::path applicationFolder() {
 
 std::filesystem::path resolvePath() {
     std::error_code ec;
-    std::filesystem::path framework = requestedPath ? *requestedPath : ZEL_RESOURCES_DIR;
-    if (std::filesystem::is_directory(framework, ec))
+    std::filesystem::path framework =
+        requestedPath ? *requestedPath : platform::libraryResourcesDirectory();
+    if (!framework.empty() && std::filesystem::is_directory(framework, ec))
         return framework;
     auto app = applicationFolder();
     auto embedded = app / (std::string(ZelBundle::identifier) + ".bundle");
