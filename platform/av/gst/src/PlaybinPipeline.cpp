@@ -1,7 +1,7 @@
-#include "GstPipeline.hpp"
+#include "PlaybinPipeline.hpp"
 
 #include "GstErrorMapping.hpp"
-#include "MpegTsId3Reader.hpp"
+#include "zel/platform/av/MpegTsId3Reader.hpp"
 
 #include "zel/platform/RunLoop.hpp"
 

@@ -1,6 +1,6 @@
 #include "GstMediaPlayer.hpp"
 
-#include "GstPipeline.hpp"
+#include "PlaybinPipeline.hpp"
 
 #include "zel/platform/Log.hpp"
 #include "zel/platform/NotificationCenter.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MpegTsId3Reader.hpp"
+#include "zel/platform/av/MpegTsId3Reader.hpp"
 
 #include "zel/platform/av/MediaError.hpp"
 #include "zel/platform/av/MetadataItem.hpp"

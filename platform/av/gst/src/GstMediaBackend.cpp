@@ -1,7 +1,7 @@
 #include "zel/platform/av/GstMediaBackend.hpp"
 
 #include "GstMediaPlayer.hpp"
-#include "GstPipeline.hpp"
+#include "PlaybinPipeline.hpp"
 
 #include "zel/platform/Url.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
