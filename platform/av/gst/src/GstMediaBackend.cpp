@@ -1,36 +1,10 @@
 #include "zel/platform/av/GstMediaBackend.hpp"
 
+#include "GstAssetLoader.hpp"
 #include "GstMediaPlayer.hpp"
-#include "PlaybinPipeline.hpp"
-
-#include "zel/platform/Url.hpp"
-#include "zel/platform/av/UrlAsset.hpp"
-
-#include <cmath>
+#include "PipelineTeardown.hpp"
 
 namespace zel::platform::av {
-
-namespace {
-
-/// The pipeline learns a stream's duration and renditions only while it plays, so loading
-/// the asset checks what can be checked up front: that the URL is one the pipeline takes.
-class GstAssetLoader final : public AssetLoader {
-public:
-    void load(const UrlAsset& asset, std::function<void(AssetDescription)> done) override {
-        AssetDescription description;
-        description.duration = std::nan("");
-        auto url = Url::parse(asset.url());
-        const bool http = url && url->scheme() && url->host() &&
-                          (*url->scheme() == "http" || *url->scheme() == "https");
-        description.playable = http;
-        if (!http)
-            description.error = MediaError{MediaErrorCode::fileFormatNotRecognized,
-                                           "Only http and https streams play", asset.url()};
-        done(std::move(description));
-    }
-};
-
-} // namespace
 
 std::shared_ptr<GstMediaBackend> GstMediaBackend::create() {
     return create(Options{});
@@ -49,11 +23,11 @@ std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) 
 }
 
 bool GstMediaBackend::waitForTeardowns(double seconds) {
-    return GstPipeline::waitForTeardowns(seconds);
+    return PipelineTeardown::waitForAll(seconds);
 }
 
 int GstMediaBackend::pendingTeardownCount() {
-    return GstPipeline::pendingTeardowns();
+    return PipelineTeardown::pending();
 }
 
 } // namespace zel::platform::av

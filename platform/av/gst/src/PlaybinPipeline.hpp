@@ -1,58 +1,40 @@
 #pragma once
 
-#include "zel/platform/av/MpegTsId3Reader.hpp"
+#include "GstRef.hpp"
+#include "PipelineEvents.hpp"
 
-#include "zel/platform/av/MediaError.hpp"
-#include "zel/platform/av/MetadataItem.hpp"
+#include "zel/platform/av/MpegTsId3Reader.hpp"
 #include "zel/platform/av/VideoFrame.hpp"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _GstElement GstElement;
 
 namespace zel::platform::av {
 
-/// One stream of a playing presentation, as the pipeline's stream collection lists it.
-struct GstStreamInfo {
-    std::string id;
-    bool isAudio = false;
-    bool isVideo = false;
-    std::optional<std::string> languageCode;
-};
+class BusMessageHandler;
+class GstBusRelay;
+class VideoFrameReader;
 
-/// What the pipeline reports; every call arrives on the main loop.
-struct GstPipelineEvents {
-    std::function<void()> prerolled;                // a state change or a seek completed
-    std::function<void(bool playing)> stateChanged; // the pipeline reached PLAYING or left it
-    std::function<void()> endOfStream;
-    std::function<void(MediaError)> failed;
-    std::function<void(int percent)> buffering;
-    std::function<void()> durationChanged;
-    std::function<void(std::vector<GstStreamInfo>)> streamCollection;
-    std::function<void(std::vector<std::string>)> streamsSelected;
-    /// One ID3 tag of the stream; each item's `time` is seconds after the first timestamp the
-    /// demuxer saw since it started or was flushed.
-    std::function<void(std::vector<MetadataItem>)> metadata;
-};
-
-/// A playbin3 for one URI with display-free sinks. Bus messages are collected on the
-/// streaming threads and handed to the main loop in batches, floods coalesced.
-class GstPipeline {
+/// A playbin3 for one URI with display-free sinks: audio to a fake sink, video to a
+/// VideoFrameReader. Its bus messages reach the main loop in batches through a GstBusRelay and
+/// become events in a BusMessageHandler; ID3 tags are read beside any transport-stream
+/// demuxer by an Id3Probe. It stops through a PipelineTeardown.
+class PlaybinPipeline {
 public:
     struct Sync {
         bool sinksSync = true;
     };
 
     /// `uri` is handed to the pipeline as its one URI property, nothing else.
-    GstPipeline(const std::string& uri, Sync sync, GstPipelineEvents events);
-    ~GstPipeline();
-    GstPipeline(const GstPipeline&) = delete;
-    GstPipeline& operator=(const GstPipeline&) = delete;
+    PlaybinPipeline(const std::string& uri, Sync sync, PipelineEvents events);
+    ~PlaybinPipeline();
+    PlaybinPipeline(const PlaybinPipeline&) = delete;
+    PlaybinPipeline& operator=(const PlaybinPipeline&) = delete;
 
     void setPlaying(bool playing);
     bool seek(double seconds);
@@ -73,25 +55,19 @@ public:
     /// the demuxer's threads settle. The caller does not wait.
     void tearDownAsync(bool afterFailure);
 
-    /// Waits until every asynchronous teardown ended, at most `seconds`; returns whether they did.
-    static bool waitForTeardowns(double seconds);
-    static int pendingTeardowns();
-
     struct Shared;
+
+private:
+    static void elementAdded(GstElement* element, const std::shared_ptr<Shared>& shared);
     /// On the main loop: hands tags read beside the demuxer to `metadata`.
     void deliverMetadata(const std::vector<MpegTsId3Reader::Tag>& tags);
 
-private:
-    void drain();
     std::shared_ptr<Shared> shared_;
-    GstElement* pipeline_ = nullptr;
-    GstElement* videoSink_ = nullptr;
-    GstPipelineEvents events_;
-    std::map<std::string, double> bitrates_;
-    bool seekAwaitingFlush_ = false;
+    GstRef<GstElement> pipeline_;
+    PipelineEvents events_;
+    std::unique_ptr<VideoFrameReader> video_;
+    std::unique_ptr<BusMessageHandler> messages_;
+    std::unique_ptr<GstBusRelay> bus_;
 };
-
-/// Initialises GStreamer once per process.
-void ensureGstInitialized();
 
 } // namespace zel::platform::av
