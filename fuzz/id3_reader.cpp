@@ -1,6 +1,6 @@
 // Feeds arbitrary transport-stream bytes, in uneven chunks, to the ID3 reader, and arbitrary
 // tag bytes to the ID3 tag reader: malformed input must be skipped, never crash.
-#include "MpegTsId3Reader.hpp"
+#include "zel/platform/av/MpegTsId3Reader.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,7 @@
 #include "zel/platform/av/MediaBackend.hpp"
 
-#include "zel/platform/av/GstMediaBackend.hpp"
-
 #include <mutex>
+#include <stdexcept>
 
 namespace zel::platform::av {
 
@@ -14,7 +13,7 @@ std::shared_ptr<MediaBackend> sharedBackend;
 std::shared_ptr<MediaBackend> MediaBackend::shared() {
     std::lock_guard lock(sharedMutex);
     if (!sharedBackend)
-        sharedBackend = GstMediaBackend::create();
+        throw std::logic_error("no media backend installed: call MediaBackend::setShared first");
     return sharedBackend;
 }
 

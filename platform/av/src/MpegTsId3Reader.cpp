@@ -1,4 +1,4 @@
-#include "MpegTsId3Reader.hpp"
+#include "zel/platform/av/MpegTsId3Reader.hpp"
 
 #include <algorithm>
 #include <string>

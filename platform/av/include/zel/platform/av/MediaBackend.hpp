@@ -9,7 +9,9 @@ class MediaPlayer;
 class UrlAsset;
 
 /// Makes players and assets of one kind: simulated in tests, GStreamer for real playback.
-/// The process has one shared backend; tests install a simulated one.
+/// The process has one shared backend, which the host installs: the GStreamer backend
+/// (`zel_platform_av_gst`) for real playback, a simulated one in tests. This library picks
+/// none itself, so that linking the contract never brings in a media framework.
 class MediaBackend {
 public:
     virtual ~MediaBackend() = default;
@@ -18,8 +20,10 @@ public:
     virtual std::shared_ptr<MediaPlayer> makePlayer() = 0;
     virtual std::shared_ptr<UrlAsset> makeUrlAsset(const std::string& url) = 0;
 
-    /// The shared backend: GStreamer until another is installed.
+    /// The backend last installed. Throws `std::logic_error` while none is: a player made
+    /// before the host chose its backend is a mistake of the host, not a state to recover from.
     static std::shared_ptr<MediaBackend> shared();
+    /// Installs the shared backend; null uninstalls it.
     static void setShared(std::shared_ptr<MediaBackend> backend);
 };
 

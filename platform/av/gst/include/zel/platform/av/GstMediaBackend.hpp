@@ -8,7 +8,8 @@ namespace zel::platform::av {
 
 /// Real playback on GStreamer (playbin3): HLS over http and https. Sinks render nothing: the
 /// audio goes to a clock-synchronised fake sink and the latest video frame is kept for the
-/// picture view.
+/// picture view. In the `zel_platform_av_gst` library; a host installs it with
+/// `MediaBackend::setShared(GstMediaBackend::create())`.
 class GstMediaBackend : public MediaBackend {
 public:
     struct Options {

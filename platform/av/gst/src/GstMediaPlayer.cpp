@@ -1,6 +1,6 @@
 #include "GstMediaPlayer.hpp"
 
-#include "GstPipeline.hpp"
+#include "PlaybinPipeline.hpp"
 
 #include "zel/platform/Log.hpp"
 #include "zel/platform/NotificationCenter.hpp"
@@ -49,7 +49,7 @@ void log(LogLevel level, const std::string& message) {
 
 struct GstMediaPlayer::State {
     bool sinksSync = true;
-    std::unique_ptr<GstPipeline> pipeline;
+    std::unique_ptr<PlaybinPipeline> pipeline;
     std::shared_ptr<PlayerItem> item;
     bool prerolled = false;
     bool ready = false;
@@ -60,7 +60,7 @@ struct GstMediaPlayer::State {
     std::optional<double> seekTarget;
     std::optional<double> pendingSeek;
     std::string videoStreamId;
-    std::vector<GstStreamInfo> audioStreams;
+    std::vector<PipelineStreamInfo> audioStreams;
     std::shared_ptr<Timer> refreshTimer;
     double lastPosition = 0.0;
     // The demuxer reads ahead of playback: tags wait here until the position reaches them.
@@ -141,7 +141,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
                 ((*self).*method)(std::forward<decltype(args)>(args)...);
         };
     };
-    GstPipelineEvents events;
+    PipelineEvents events;
     events.prerolled = on(&GstMediaPlayer::onPrerolled);
     events.stateChanged = on(&GstMediaPlayer::onStateChanged);
     events.endOfStream = on(&GstMediaPlayer::onEndOfStream);
@@ -155,7 +155,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
             self->onMetadata(std::move(items));
     };
     s.pipeline =
-        std::make_unique<GstPipeline>(url, GstPipeline::Sync{sinksSync}, std::move(events));
+        std::make_unique<PlaybinPipeline>(url, PlaybinPipeline::Sync{sinksSync}, std::move(events));
     s.pipeline->setVolume(volume(), isMuted());
     s.item->setSelectionHandler(
         [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {
@@ -248,9 +248,9 @@ void GstMediaPlayer::onBuffering(int percent) {
     updateTimeControl();
 }
 
-void GstMediaPlayer::onStreamCollection(const std::vector<GstStreamInfo>& streams) {
+void GstMediaPlayer::onStreamCollection(const std::vector<PipelineStreamInfo>& streams) {
     auto& s = *state_;
-    std::vector<GstStreamInfo> audio;
+    std::vector<PipelineStreamInfo> audio;
     for (const auto& stream : streams) {
         if (stream.isVideo && s.videoStreamId.empty())
             s.videoStreamId = stream.id;

@@ -6,8 +6,8 @@
 
 namespace zel::platform::av {
 
-class GstPipeline;
-struct GstStreamInfo;
+class PlaybinPipeline;
+struct PipelineStreamInfo;
 
 /// The media player on GStreamer: one pipeline per current item.
 class GstMediaPlayer final : public MediaPlayer {
@@ -31,7 +31,7 @@ private:
     void onEndOfStream();
     void onFailed(MediaError error);
     void onBuffering(int percent);
-    void onStreamCollection(const std::vector<GstStreamInfo>& streams);
+    void onStreamCollection(const std::vector<PipelineStreamInfo>& streams);
     void onStreamsSelected(const std::vector<std::string>& ids);
     void onMetadata(std::vector<MetadataItem> items);
     void publishDueMetadata();

@@ -1,0 +1,33 @@
+#include "zel/platform/av/GstMediaBackend.hpp"
+
+#include "GstAssetLoader.hpp"
+#include "GstMediaPlayer.hpp"
+#include "PipelineTeardown.hpp"
+
+namespace zel::platform::av {
+
+std::shared_ptr<GstMediaBackend> GstMediaBackend::create() {
+    return create(Options{});
+}
+
+std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
+    return std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
+}
+
+std::shared_ptr<MediaPlayer> GstMediaBackend::makePlayer() {
+    return GstMediaPlayer::create(options_.sync);
+}
+
+std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) {
+    return UrlAsset::create(url, std::make_shared<GstAssetLoader>());
+}
+
+bool GstMediaBackend::waitForTeardowns(double seconds) {
+    return PipelineTeardown::waitForAll(seconds);
+}
+
+int GstMediaBackend::pendingTeardownCount() {
+    return PipelineTeardown::pending();
+}
+
+} // namespace zel::platform::av

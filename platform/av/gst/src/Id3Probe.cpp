@@ -1,0 +1,51 @@
+#include "Id3Probe.hpp"
+
+#include "GstRefTraits.hpp"
+
+#include <gst/gst.h>
+
+#include <utility>
+
+namespace zel::platform::av {
+
+namespace {
+
+GstPadProbeReturn onPadData(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& probe = *static_cast<Id3Probe*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        probe.read(GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            probe.flushed();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void Id3Probe::attach(GstElement* demuxer, TagsRead tagsRead) {
+    auto sink = GstRef<GstPad>::adopt(gst_element_get_static_pad(demuxer, "sink"));
+    if (!sink)
+        return;
+    gst_pad_add_probe(sink.get(),
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      onPadData, new Id3Probe(std::move(tagsRead)),
+                      [](gpointer data) { delete static_cast<Id3Probe*>(data); });
+}
+
+void Id3Probe::read(GstBuffer* buffer) {
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    auto tags = reader_.feed(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    if (!tags.empty())
+        tagsRead_(std::move(tags));
+}
+
+void Id3Probe::flushed() {
+    reader_.reset();
+}
+
+} // namespace zel::platform::av

@@ -1,0 +1,73 @@
+#include "PipelineTeardown.hpp"
+
+#include "GstBusRelay.hpp"
+#include "GstRefTraits.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zel::platform::av {
+
+namespace {
+
+// Counts pipelines handed to a teardown and not freed yet.
+struct TeardownRegistry {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+
+    static TeardownRegistry& instance() {
+        // Never destroyed: a teardown thread may outlive static destruction at exit.
+        static auto* registry = new TeardownRegistry();
+        return *registry;
+    }
+};
+
+void pipelineFreed(gpointer, GObject*) {
+    auto& registry = TeardownRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    --registry.running;
+    registry.done.notify_all();
+}
+
+} // namespace
+
+void PipelineTeardown::start(Request request) {
+    if (!request.pipeline)
+        return;
+    auto& registry = TeardownRegistry::instance();
+    {
+        std::lock_guard lock(registry.mutex);
+        ++registry.running;
+    }
+    // GStreamer 1.22 can hang joining the demuxer's threads after a playlist error; giving
+    // those threads a moment to settle first avoided the hang in trials.
+    std::thread([request = std::move(request)]() mutable {
+        if (request.afterFailure)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        gst_element_set_state(request.pipeline.get(), GST_STATE_NULL);
+        GstBusRelay::detach(request.pipeline.get());
+        request.videoSink.reset();
+        // The teardown ends when the pipeline is freed, not when our reference goes: a
+        // reference kept anywhere holds its threads and HTTP connections open.
+        g_object_weak_ref(G_OBJECT(request.pipeline.get()), pipelineFreed, nullptr);
+        request.pipeline.reset();
+    }).detach();
+}
+
+bool PipelineTeardown::waitForAll(double seconds) {
+    auto& registry = TeardownRegistry::instance();
+    std::unique_lock lock(registry.mutex);
+    return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [&] { return registry.running == 0; });
+}
+
+int PipelineTeardown::pending() {
+    auto& registry = TeardownRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.running;
+}
+
+} // namespace zel::platform::av

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "GstRef.hpp"
+
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace zel::platform::av {
+
+/// Stops pipelines and lets them go on threads of their own, and counts the ones not freed
+/// yet. Stopping joins the demuxer's download threads, which can hang, so it never runs on the
+/// main loop.
+class PipelineTeardown {
+public:
+    struct Request {
+        GstRef<GstElement> pipeline;
+        /// Dropped once the pipeline stopped.
+        GstRef<GstElement> videoSink;
+        /// After a failure the demuxer's threads get a moment to settle first.
+        bool afterFailure = false;
+        /// Kept until the pipeline was let go: what its callbacks share with the main loop.
+        std::shared_ptr<void> keepAlive;
+    };
+
+    /// Starts the teardown; the caller does not wait.
+    static void start(Request request);
+
+    /// Waits until every pipeline handed to `start` stopped and was freed, at most `seconds`;
+    /// returns whether they were.
+    static bool waitForAll(double seconds);
+    static int pending();
+};
+
+} // namespace zel::platform::av

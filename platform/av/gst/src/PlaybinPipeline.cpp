@@ -1,0 +1,239 @@
+#include "PlaybinPipeline.hpp"
+
+#include "BusMessageHandler.hpp"
+#include "GstBusRelay.hpp"
+#include "GstRefTraits.hpp"
+#include "Id3Probe.hpp"
+#include "PipelineTeardown.hpp"
+#include "VideoFrameReader.hpp"
+
+#include "zel/platform/RunLoop.hpp"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace zel::platform::av {
+
+namespace {
+
+constexpr double kNanosecondsPerSecond = 1e9;
+
+void ensureGstInitialized() {
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+std::string elementFactoryName(GstElement* element) {
+    auto* factory = gst_element_get_factory(element);
+    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+}
+
+} // namespace
+
+// What the pipeline's streaming threads share with the pipeline object on the main loop.
+struct PlaybinPipeline::Shared {
+    std::mutex mutex;
+    // The adaptive demuxer, once the pipeline made one: the main loop reads its levels.
+    GstRef<GstElement> demuxer;
+    // Touched on the main loop only.
+    PlaybinPipeline* owner = nullptr;
+};
+
+namespace {
+
+using SharedPtr = std::shared_ptr<PlaybinPipeline::Shared>;
+
+void deleteSharedClosure(gpointer data, GClosure*) {
+    delete static_cast<SharedPtr*>(data);
+}
+
+} // namespace
+
+PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEvents events)
+    : shared_(std::make_shared<Shared>()), events_(std::move(events)) {
+    ensureGstInitialized();
+    shared_->owner = this;
+    pipeline_ = GstRef<GstElement>::sink(gst_element_factory_make("playbin3", nullptr));
+    if (!pipeline_)
+        return;
+    g_object_set(pipeline_.get(), "uri", uri.c_str(), nullptr);
+
+    auto audioSink =
+        GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
+    if (audioSink)
+        g_object_set(audioSink.get(), "sync", sync.sinksSync ? TRUE : FALSE, nullptr);
+    video_ = std::make_unique<VideoFrameReader>(sync.sinksSync);
+    // The pipeline takes references of its own to the sinks.
+    g_object_set(pipeline_.get(), "audio-sink", audioSink.get(), "video-sink", video_->sink(),
+                 nullptr);
+
+    messages_ = std::make_unique<BusMessageHandler>(pipeline_.get(), events_);
+    bus_ = std::make_unique<GstBusRelay>(
+        pipeline_.get(), [this](GstMessage* message) { messages_->handle(message); });
+
+    g_signal_connect_data(pipeline_.get(), "deep-element-added",
+                          G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
+                              elementAdded(element, *static_cast<SharedPtr*>(data));
+                          }),
+                          new SharedPtr(shared_), deleteSharedClosure, GConnectFlags(0));
+
+    gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+}
+
+PlaybinPipeline::~PlaybinPipeline() {
+    if (pipeline_)
+        tearDownAsync(false);
+    shared_->owner = nullptr;
+}
+
+void PlaybinPipeline::elementAdded(GstElement* element, const std::shared_ptr<Shared>& shared) {
+    const auto factory = elementFactoryName(element);
+    if (factory == "tsdemux") {
+        std::weak_ptr<Shared> weak = shared;
+        Id3Probe::attach(element, [weak](std::vector<MpegTsId3Reader::Tag> tags) {
+            RunLoop::main()->post([weak, tags = std::move(tags)] {
+                auto shared = weak.lock();
+                if (shared && shared->owner)
+                    shared->owner->deliverMetadata(tags);
+            });
+        });
+    }
+    if (factory == "hlsdemux2") {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->demuxer)
+            shared->demuxer = GstRef<GstElement>::share(element);
+    }
+}
+
+void PlaybinPipeline::deliverMetadata(const std::vector<MpegTsId3Reader::Tag>& tags) {
+    if (!events_.metadata)
+        return;
+    for (const auto& tag : tags) {
+        auto items = tag.items;
+        for (auto& item : items)
+            item.time = tag.offset;
+        events_.metadata(std::move(items));
+    }
+}
+
+void PlaybinPipeline::setPlaying(bool playing) {
+    if (pipeline_)
+        gst_element_set_state(pipeline_.get(), playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+}
+
+bool PlaybinPipeline::seek(double seconds) {
+    if (!pipeline_)
+        return false;
+    messages_->seekStarted();
+    // ACCURATE: with separate audio renditions a key-unit seek snaps a whole segment early.
+    return gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME,
+                                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                   static_cast<gint64>(seconds * kNanosecondsPerSecond));
+}
+
+std::optional<double> PlaybinPipeline::position() const {
+    gint64 position = 0;
+    if (pipeline_ && gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &position) &&
+        position >= 0)
+        return position / kNanosecondsPerSecond;
+    return std::nullopt;
+}
+
+std::optional<double> PlaybinPipeline::duration() const {
+    gint64 duration = 0;
+    if (pipeline_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &duration) &&
+        duration > 0)
+        return duration / kNanosecondsPerSecond;
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> PlaybinPipeline::seekableRange() const {
+    if (!pipeline_)
+        return std::nullopt;
+    auto query = GstRef<GstQuery>::adopt(gst_query_new_seeking(GST_FORMAT_TIME));
+    if (!gst_element_query(pipeline_.get(), query.get()))
+        return std::nullopt;
+    gboolean seekable = FALSE;
+    gint64 start = -1, end = -1;
+    gst_query_parse_seeking(query.get(), nullptr, &seekable, &start, &end);
+    if (seekable && start >= 0 && end > start)
+        return std::make_pair(start / kNanosecondsPerSecond, end / kNanosecondsPerSecond);
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> PlaybinPipeline::bufferedRange() const {
+    if (!pipeline_)
+        return std::nullopt;
+    {
+        auto query = GstRef<GstQuery>::adopt(gst_query_new_buffering(GST_FORMAT_TIME));
+        if (gst_element_query(pipeline_.get(), query.get())) {
+            GstFormat format = GST_FORMAT_UNDEFINED;
+            gint64 start = -1, stop = -1;
+            gst_query_parse_buffering_range(query.get(), &format, &start, &stop, nullptr);
+            if (format == GST_FORMAT_TIME && start >= 0 && stop > start)
+                return std::make_pair(start / kNanosecondsPerSecond, stop / kNanosecondsPerSecond);
+        }
+    }
+    // The adaptive demuxer reports how much it holds ahead of the playback position.
+    GstRef<GstElement> demuxer;
+    {
+        std::lock_guard lock(shared_->mutex);
+        demuxer = GstRef<GstElement>::share(shared_->demuxer.get());
+    }
+    auto now = position();
+    if (!demuxer || !now)
+        return std::nullopt;
+    guint64 video = 0, audio = 0;
+    g_object_get(demuxer.get(), "current-level-time-video", &video, "current-level-time-audio",
+                 &audio, nullptr);
+    const double ahead = std::max(video, audio) / kNanosecondsPerSecond;
+    return std::make_pair(*now, *now + ahead);
+}
+
+void PlaybinPipeline::setVolume(double volume, bool muted) {
+    if (pipeline_)
+        g_object_set(pipeline_.get(), "volume", volume, "mute", muted ? TRUE : FALSE, nullptr);
+}
+
+void PlaybinPipeline::selectStreams(const std::vector<std::string>& ids) {
+    if (!pipeline_ || ids.empty())
+        return;
+    GList* list = nullptr;
+    for (const auto& id : ids)
+        list = g_list_append(list, g_strdup(id.c_str()));
+    // The pipeline takes the event's reference.
+    gst_element_send_event(pipeline_.get(), gst_event_new_select_streams(list));
+    g_list_free_full(list, g_free);
+}
+
+std::optional<double> PlaybinPipeline::downloadBitrate() const {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->demuxer)
+        return std::nullopt;
+    guint bandwidth = 0;
+    g_object_get(shared_->demuxer.get(), "current-bandwidth", &bandwidth, nullptr);
+    return bandwidth > 0 ? std::optional<double>(bandwidth) : std::nullopt;
+}
+
+std::optional<double> PlaybinPipeline::mediaBitrate() const {
+    return messages_ ? messages_->mediaBitrate() : std::nullopt;
+}
+
+std::optional<VideoFrame> PlaybinPipeline::latestVideoFrame() const {
+    return video_ ? video_->latestFrame() : std::nullopt;
+}
+
+void PlaybinPipeline::tearDownAsync(bool afterFailure) {
+    if (bus_)
+        bus_->close();
+    shared_->owner = nullptr;
+    auto pipeline = std::move(pipeline_);
+    auto videoSink = video_ ? video_->releaseSink() : GstRef<GstElement>();
+    if (!pipeline)
+        return;
+    PipelineTeardown::start({std::move(pipeline), std::move(videoSink), afterFailure, shared_});
+}
+
+} // namespace zel::platform::av

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "GstRef.hpp"
+
+#include "zel/platform/av/VideoFrame.hpp"
+
+#include <optional>
+
+typedef struct _GstElement GstElement;
+
+namespace zel::platform::av {
+
+/// The picture end of a pipeline: an appsink that keeps the newest decoded frame in whatever
+/// raw format it came, turned into RGBA only when someone asks for it.
+class VideoFrameReader {
+public:
+    /// `sinksSync`: the sink follows the pipeline clock.
+    explicit VideoFrameReader(bool sinksSync);
+    ~VideoFrameReader();
+    VideoFrameReader(const VideoFrameReader&) = delete;
+    VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+
+    /// The sink to give the pipeline; null when appsink is missing.
+    GstElement* sink() const { return sink_.get(); }
+
+    /// The newest frame, in RGBA.
+    std::optional<VideoFrame> latestFrame() const;
+
+    /// Hands over the reference to the sink, for the teardown to drop once the pipeline
+    /// stopped; no frame is read after.
+    GstRef<GstElement> releaseSink() { return std::move(sink_); }
+
+private:
+    GstRef<GstElement> sink_;
+};
+
+} // namespace zel::platform::av
