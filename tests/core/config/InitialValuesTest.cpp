@@ -1,4 +1,3 @@
-#include "support/SimPlatform.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAdvertisementItem.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
@@ -14,6 +13,7 @@
 #include "zel/providers/ZelDRM.hpp"
 #include "zel/providers/ZelStreamUrlProviderInput.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "zel/config/ZelPlayerConfigParser.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/ZelDataRequestError.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/ZelHeartbeat.hpp"
@@ -14,6 +13,7 @@
 #include "zel/layers/ZelEndscreen.hpp"
 #include "zel/layers/ZelWatermark.hpp"
 #include "zel/providers/ZelDRM.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

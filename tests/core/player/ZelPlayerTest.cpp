@@ -1,8 +1,8 @@
-#include "core/player/PlayerTestSupport.hpp"
 #include "zel/ZelPlayerRegistry.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
 
 using namespace zel;
 using zel::test::PlayerTest;

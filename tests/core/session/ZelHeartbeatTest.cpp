@@ -1,6 +1,6 @@
 #include "zel/ZelHeartbeat.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/session/heartbeat/ZelHeartbeatReader.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

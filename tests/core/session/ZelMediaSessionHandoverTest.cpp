@@ -1,5 +1,3 @@
-#include "core/player/PlayerTestSupport.hpp"
-#include "core/session/RecordingCastChannel.hpp"
 #include "zel/ZelErrorListener.hpp"
 #include "zel/ZelHeartbeat.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
@@ -9,6 +7,8 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/RecordingCastChannel.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;

@@ -1,6 +1,6 @@
-#include "core/session/SessionTestSupport.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "zel/session/ZelMediaSession.hpp"
-#include "core/session/SessionTestSupport.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "support/LoopbackServer.hpp"
 #include "zel/ZelDataRequestError.hpp"
 #include "zel/ZelDataRequestTask.hpp"
 #include "zel/ZelError.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

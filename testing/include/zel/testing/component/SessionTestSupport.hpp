@@ -1,6 +1,5 @@
 #pragma once
 
-#include "av/SimMediaFixture.hpp"
 #include "zel/ZelHeartbeat.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
@@ -16,6 +15,7 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
 
 #include <gtest/gtest.h>
 
