@@ -2,11 +2,11 @@
 // and through a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same
 // HLS stream served from loopback, in the same run. Both clocks start before anything of the
 // pipeline exists. Prints the ratio of the medians (goal: within 1.1x).
-#include "support/HlsTestMedia.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/PlayerItem.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>

@@ -1,7 +1,7 @@
 // Baselines for the foundation's hot paths, so later changes can see regressions.
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/rx/Rx.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The constraint solver on layouts of the size a full control layer reaches: a full solve of
 // a 200-view tree, and the incremental pass after one container resize.
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/ui/View.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <benchmark/benchmark.h>
 

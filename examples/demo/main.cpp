@@ -1,7 +1,6 @@
 // zelplayer-demo: plays a generated HLS stream through the whole component on the real
 // platform (GLib loop, libcurl, GStreamer, headless views) and prints what happens.
 #include "DemoServer.hpp"
-#include "support/HlsTestMedia.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
@@ -15,6 +14,7 @@
 #include "zel/platform/ui/Window.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <cstdio>
 #include <cstdlib>

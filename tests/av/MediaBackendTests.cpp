@@ -1,5 +1,5 @@
 #include "zel/platform/av/MediaBackend.hpp"
-#include "zel/platform/av/SimMediaPlayer.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
 
 #include <gtest/gtest.h>
 

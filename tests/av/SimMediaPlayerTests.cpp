@@ -1,4 +1,4 @@
-#include "SimMediaFixture.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "SimMediaFixture.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
 
 #include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"

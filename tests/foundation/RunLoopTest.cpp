@@ -1,7 +1,7 @@
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/Timer.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "zel/platform/rx/Rx.hpp"
-#include "support/SimPlatform.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "zel/platform/net/FakeHttpLoader.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/net/FakeHttpLoader.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
-#include "zel/platform/net/FakeHttpLoader.hpp"
+#include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "zel/platform/ui/CollectionView.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Label.hpp"
-#include "zel/platform/ui/TouchSimulator.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 

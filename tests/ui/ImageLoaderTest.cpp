@@ -1,8 +1,8 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
 #include "zel/platform/ui/ImageView.hpp"
-#include "zel/platform/ui/ImmediateImageLoader.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "GoldenImage.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/GradientView.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Slider.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "zel/platform/ui/Renderer.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/ContentPlacement.hpp"
 #include "zel/platform/ui/GraphicsContext.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "zel/platform/ui/StackView.hpp"
-#include "support/SimPlatform.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Label.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

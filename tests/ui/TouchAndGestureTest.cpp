@@ -1,7 +1,7 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/TapGestureRecognizer.hpp"
-#include "zel/platform/ui/TouchSimulator.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 

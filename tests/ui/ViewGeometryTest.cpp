@@ -1,6 +1,6 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/ImageView.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Screen.hpp"
-#include "zel/platform/ui/TouchSimulator.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 

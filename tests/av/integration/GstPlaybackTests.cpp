@@ -1,10 +1,10 @@
-#include "support/GstTestPlatform.hpp"
-#include "support/HlsTestMedia.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
 

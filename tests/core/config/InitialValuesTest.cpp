@@ -1,4 +1,3 @@
-#include "support/SimPlatform.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAdvertisementItem.hpp"
 #include "zel/config/ZelDRM.hpp"
@@ -14,6 +13,7 @@
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/Slider.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "zel/core/config/ZelPlayerConfigParser.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
@@ -14,6 +13,7 @@
 #include "zel/config/ZelWatermark.hpp"
 #include "zel/core/request/ZelDataRequestError.hpp"
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

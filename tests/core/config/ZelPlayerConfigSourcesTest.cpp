@@ -1,8 +1,8 @@
-#include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
 #include "zel/core/request/ZelDataRequestError.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

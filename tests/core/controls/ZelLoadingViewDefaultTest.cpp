@@ -1,7 +1,7 @@
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

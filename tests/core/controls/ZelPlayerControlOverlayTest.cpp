@@ -1,9 +1,9 @@
-#include "support/SimPlatform.hpp"
 #include "zel/controls/ZelPlayerControlLayerOverlay.hpp"
 #include "zel/controls/ZelPlayerControlOverlayFactory.hpp"
 #include "zel/layers/ZelPlayerControlLayer.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
-#include "zel/platform/ui/TouchSimulator.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "zel/features/ZelFeatureLayerDefault.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/StackView.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "av/SimMediaFixture.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelDismissLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelPlayerLayerView.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/Application.hpp"
-#include "zel/platform/ui/TouchSimulator.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 

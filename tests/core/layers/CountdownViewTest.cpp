@@ -1,8 +1,8 @@
 #include "zel/layers/CountdownView.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/StackView.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

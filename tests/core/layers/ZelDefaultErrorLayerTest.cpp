@@ -1,10 +1,10 @@
 #include "zel/layers/ZelDefaultErrorLayer.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/StackView.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "zel/layers/ZelDefaultPreviewLayer.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/layers/CountdownView.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/ui/Button.hpp"
-#include "zel/platform/ui/ImmediateImageLoader.hpp"
 #include "zel/platform/ui/Label.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 
 #include <gtest/gtest.h>
 

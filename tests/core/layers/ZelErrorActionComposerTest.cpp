@@ -1,10 +1,10 @@
 #include "zel/layers/ZelErrorActionComposer.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/layers/ZelDefaultErrorLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/platform/ui/Button.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

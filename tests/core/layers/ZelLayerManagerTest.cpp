@@ -1,6 +1,4 @@
 #include "zel/layers/ZelLayerManager.hpp"
-#include "LayerTestSupport.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelDismissLayer.hpp"
@@ -8,6 +6,8 @@
 #include "zel/layers/ZelPlayerLayerView.hpp"
 #include "zel/modes/ZelPlayerMode.hpp"
 #include "zel/platform/ui/Application.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/component/LayerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

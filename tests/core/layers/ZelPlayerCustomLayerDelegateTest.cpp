@@ -1,11 +1,11 @@
 #include "zel/ZelPlayerCustomLayerDelegate.hpp"
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/features/ZelFeatureLayerDefault.hpp"
 #include "zel/layers/ZelDefaultErrorLayer.hpp"
 #include "zel/layers/ZelDefaultPreviewLayer.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

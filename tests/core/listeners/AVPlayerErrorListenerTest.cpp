@@ -1,5 +1,5 @@
 #include "zel/core/listeners/AVPlayerErrorListener.hpp"
-#include "../../av/SimMediaFixture.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "zel/ZelLogger.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/platform/MainBundle.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ModeTestSupport.hpp"
 #include "zel/modes/OrientationExtensions.hpp"
 #include "zel/modes/ZelPlayerModeInlineRotationRule.hpp"
 #include "zel/modes/ZelPlayerRotation.hpp"
 #include "zel/platform/ui/Device.hpp"
+#include "zel/testing/component/ModeTestSupport.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;

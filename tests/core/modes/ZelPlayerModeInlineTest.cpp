@@ -1,11 +1,11 @@
 #include "zel/modes/ZelPlayerModeInline.hpp"
-#include "ModeTestSupport.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/modes/ZelInlineAnimator.hpp"
 #include "zel/modes/ZelPlayerModeInlineRotationRule.hpp"
 #include "zel/modes/ZelPlayerRotation.hpp"
 #include "zel/modes/ZelPlayerWindow.hpp"
 #include "zel/platform/ui/Device.hpp"
+#include "zel/testing/component/ModeTestSupport.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;

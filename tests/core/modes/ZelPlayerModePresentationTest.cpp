@@ -1,7 +1,7 @@
 #include "zel/modes/ZelPlayerModePresentation.hpp"
-#include "ModeTestSupport.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/platform/ui/Device.hpp"
+#include "zel/testing/component/ModeTestSupport.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;

@@ -1,4 +1,3 @@
-#include "core/player/PlayerTestSupport.hpp"
 #include "zel/ZelPlayerCustomLayerDelegate.hpp"
 #include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
@@ -8,6 +7,7 @@
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
 
 #include <chrono>
 #include <thread>

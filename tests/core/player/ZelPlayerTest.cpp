@@ -1,8 +1,8 @@
-#include "core/player/PlayerTestSupport.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "zel/providers/ZelAdvertisementProviderBase.hpp"
 #include "zel/providers/ZelAdvertisementProviderFactory.hpp"
+#include "zel/testing/component/RecordingAdProviderDelegate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,6 @@ using zel::ZelAdvertisementProvider;
 using Items = std::vector<ZelAdvertisementItem>;
 
 namespace {
-
-class RecordingDelegate : public zel::ZelAdvertisementProviderDelegate {
-public:
-    void advertisementProviderDidStartSlot(ZelAdvertisementProvider&, const Items& items) override {
-        started.push_back(items);
-    }
-    void advertisementProviderDidEndSlot(ZelAdvertisementProvider& provider,
-                                         const Items& items) override {
-        ended.push_back(items);
-        stateAtEnd = provider.state();
-    }
-    std::vector<Items> started;
-    std::vector<Items> ended;
-    std::optional<zel::ZelAdvertisementState> stateAtEnd;
-};
 
 class HostAdProvider : public zel::ZelAdvertisementProviderBase {
 public:
@@ -48,7 +34,7 @@ TEST(ZelAdvertisementProviderBaseTest, EndsEverySlotAtOnceWithoutPlaying) {
     provider.stop();
     provider.request({}, nullptr);
 
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<zel::test::RecordingAdProviderDelegate>();
     provider.setDelegate(delegate);
     EXPECT_EQ(provider.delegate(), delegate);
     const Items items = {{ZelAdSlotType::preroll, "preroll-1", 0, false, "https://ads/1"},
@@ -72,7 +58,7 @@ TEST(ZelAdvertisementProviderBaseTest, EndsEverySlotAtOnceWithoutPlaying) {
 
 TEST(ZelAdvertisementProviderBaseTest, HoldsItsDelegateWeakly) {
     zel::ZelAdvertisementProviderBase provider;
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<zel::test::RecordingAdProviderDelegate>();
     provider.setDelegate(delegate);
     delegate.reset();
     EXPECT_FALSE(provider.delegate());

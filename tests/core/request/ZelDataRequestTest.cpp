@@ -1,8 +1,8 @@
-#include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/ZelURLConvertible.hpp"
 #include "zel/core/request/ZelDataRequestError.hpp"
 #include "zel/core/request/ZelDataRequestTask.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

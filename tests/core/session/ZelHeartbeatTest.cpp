@@ -1,6 +1,6 @@
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/core/config/ZelHeartbeatReader.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
-#include "core/player/PlayerTestSupport.hpp"
-#include "core/session/RecordingCastChannel.hpp"
-#include "core/session/SessionTestSupport.hpp"
-#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/RecordingCastChannel.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
+#include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;

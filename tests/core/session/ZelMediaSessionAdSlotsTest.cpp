@@ -1,6 +1,6 @@
-#include "core/session/SessionTestSupport.hpp"
-#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
+#include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
 
 #include <gtest/gtest.h>
 

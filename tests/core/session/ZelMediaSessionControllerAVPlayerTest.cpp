@@ -1,5 +1,4 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
-#include "av/SimMediaFixture.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalytics.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
@@ -12,12 +11,13 @@
 #include "zel/session/ZelSeekSequence.hpp"
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
+#include "zel/testing/component/RecordingPlaybackSignalsDelegate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -27,70 +27,6 @@ namespace {
 const std::string kSource = "https://media.example/show/index.m3u8";
 // What the asset composes from it: the DVR window of the default configuration.
 const std::string kStreamUrl = kSource + "?dw=600";
-
-/// Writes every signal as one line of text.
-class RecordingDelegate : public ZelMediaPlaybackSignalsDelegate {
-public:
-    std::vector<std::string> signals;
-    std::shared_ptr<ZelMediaPlaybackStreamData> initializedWith;
-    std::vector<std::pair<float, float>> positions;
-
-    void itemInitialized(const std::shared_ptr<ZelMediaPlaybackStreamData>& data) override {
-        initializedWith = data;
-        add("item", data->duration());
-    }
-    void positionDidChangeTo(float percent, float seconds) override {
-        positions.emplace_back(percent, seconds);
-        std::ostringstream line;
-        line << "position " << percent << " " << seconds;
-        signals.push_back(line.str());
-    }
-    void livestreamSeekableRangeDidChangeTo(const LivestreamSeekableRange& range) override {
-        std::ostringstream line;
-        line << "range " << range.start << " " << range.duration;
-        signals.push_back(line.str());
-    }
-    void bufferDidChangeTo(float buffer) override { add("buffer", buffer); }
-    void volumeDidChangeTo(float volume) override { add("volume", volume); }
-    void mutedDidChangeTo(bool muted, float volume) override {
-        add(muted ? "muted" : "unmuted", volume);
-    }
-    void loadingDidChangeTo(bool loading) override {
-        signals.push_back(loading ? "loading" : "loaded");
-    }
-    void didReceivePlaySignal() override { signals.push_back("play"); }
-    void didReceivePauseSignal() override { signals.push_back("pause"); }
-    void didReceiveItemReachedEndSignal() override { signals.push_back("end"); }
-    void availableAudioTracks(const std::vector<ZelMediaAudioTrack>& tracks) override {
-        std::string line = "tracks";
-        for (const auto& t : tracks)
-            line += " " + t.identifier + "/" + t.language + "/" + t.displayName +
-                    (t.isSelected ? "*" : "");
-        signals.push_back(line);
-    }
-    void outputChannelDidChangeTo(ZelMediaSessionOutputChannel channel) override {
-        signals.push_back(std::string("output ") + toString(channel));
-    }
-    void adTagTrigger(const std::vector<ZelAdvertisementItem>& items) override {
-        add("adTags", static_cast<float>(items.size()));
-    }
-
-    /// Signals whose line starts with `prefix`.
-    std::vector<std::string> only(const std::string& prefix) const {
-        std::vector<std::string> result;
-        for (const auto& s : signals)
-            if (s.rfind(prefix, 0) == 0)
-                result.push_back(s);
-        return result;
-    }
-
-private:
-    void add(const std::string& name, float value) {
-        std::ostringstream line;
-        line << name << " " << value;
-        signals.push_back(line.str());
-    }
-};
 
 class RecordingPicture : public ZelPlayerPictureTarget {
 public:
@@ -120,7 +56,8 @@ protected:
     ZelStreamUrlProviderFactory factory;
     std::shared_ptr<ZelURLAsset> asset;
     std::shared_ptr<RecordingPicture> picture = std::make_shared<RecordingPicture>();
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<test::RecordingPlaybackSignalsDelegate> delegate =
+        std::make_shared<test::RecordingPlaybackSignalsDelegate>();
     std::vector<std::string> analyticsLog;
     std::vector<std::optional<ZelError>> completions;
     std::shared_ptr<ZelMediaSessionControllerAVPlayer> channel;
@@ -324,12 +261,12 @@ TEST_F(ChannelTest, AssigningADelegateReportsTheCurrentOutputAtOnce) {
         EXPECT_EQ(delegate->signals.front(), c.signal);
         EXPECT_EQ(data().outputChannel(), c.inStreamData);
 
-        auto other = std::make_shared<RecordingDelegate>();
+        auto other = std::make_shared<test::RecordingPlaybackSignalsDelegate>();
         channel->setDelegate(other);
         EXPECT_EQ(other->signals, std::vector<std::string>{c.signal});
         channel->reset();
         asset->release();
-        delegate = std::make_shared<RecordingDelegate>();
+        delegate = std::make_shared<test::RecordingPlaybackSignalsDelegate>();
     }
 }
 
@@ -431,7 +368,7 @@ TEST_F(ChannelTest, BufferIsAFractionOfTheStreamOnlyCappedForLive) {
     channel->reset();
     asset->release();
 
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<test::RecordingPlaybackSignalsDelegate>();
     load(liveScript());
     item()->setLoadedTimeRanges({{70.0, 15.0}});
     EXPECT_EQ(delegate->only("buffer").back(), "buffer 0.5");
@@ -642,7 +579,7 @@ TEST_F(ChannelTest, ADroppedChannelLeavesNoObserverOnAPlayerThatLivesOn) {
 namespace {
 
 /// Seeking signals only, in order.
-std::vector<std::string> seekingSignals(const RecordingDelegate& delegate) {
+std::vector<std::string> seekingSignals(const test::RecordingPlaybackSignalsDelegate& delegate) {
     std::vector<std::string> result;
     for (const auto& s : delegate.signals)
         if (s == "seekStart" || s == "seekEnd" || s.rfind("position", 0) == 0)
@@ -650,7 +587,7 @@ std::vector<std::string> seekingSignals(const RecordingDelegate& delegate) {
     return result;
 }
 
-class SeekRecordingDelegate : public RecordingDelegate {
+class SeekRecordingDelegate : public test::RecordingPlaybackSignalsDelegate {
 public:
     void seekingDidStart() override { signals.push_back("seekStart"); }
     void seekingDidEnd() override { signals.push_back("seekEnd"); }

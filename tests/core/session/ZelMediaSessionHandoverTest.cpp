@@ -1,6 +1,3 @@
-#include "core/player/PlayerTestSupport.hpp"
-#include "core/session/RecordingCastChannel.hpp"
-#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/config/ZelChromeCastConfig.hpp"
 #include "zel/core/listeners/ZelErrorListener.hpp"
 #include "zel/platform/rx/PublishSubject.hpp"
@@ -10,6 +7,9 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/RecordingCastChannel.hpp"
+#include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;

@@ -1,7 +1,7 @@
-#include "core/session/SessionTestSupport.hpp"
-#include "support/ZelMediaSessionTestPeer.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
+#include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
 
 #include <gtest/gtest.h>
 

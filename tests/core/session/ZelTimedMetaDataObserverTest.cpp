@@ -1,7 +1,8 @@
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
-#include "core/session/SessionTestSupport.hpp"
 #include "zel/session/ZelTimedMetaDataAdTagParser.hpp"
 #include "zel/session/ZelTimedMetaDataObserverDelegate.hpp"
+#include "zel/testing/component/RecordingTimedMetaDataDelegate.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
 
 using namespace zel;
 using namespace zel::test;
@@ -12,16 +13,6 @@ const std::string kTrigger = "https://ads.example/trigger/";
 const std::string kSlots =
     R"({"trigger":{"slots":[{"id":"midroll-1","url":"https://ads.example/1","time":120,)"
     R"("loop":true},{"id":"midroll-2"}]},"activeSlots":2})";
-
-class RecordingDelegate : public ZelTimedMetaDataObserverDelegate {
-public:
-    std::vector<std::vector<ZelAdvertisementItem>> deliveries;
-    void
-    timedMetaDataObserverDidLoadAdItems(ZelTimedMetaDataObserver&,
-                                        const std::vector<ZelAdvertisementItem>& items) override {
-        deliveries.push_back(items);
-    }
-};
 
 MetadataItem adTag(std::optional<std::string> value, double time = 0.0) {
     return MetadataItem{"TXXX:ad", std::move(value), time};
@@ -157,7 +148,7 @@ TEST_F(TimedMetaDataTest, FailedRepliesAndRepliesAfterCleanupReachNoOne) {
     sim.http().failTransport("GET", kTrigger + "down", "connection refused");
     start();
     auto observer = ZelTimedMetaDataObserver::create(player()->currentItem(), kTrigger);
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingTimedMetaDataDelegate>();
     observer->setDelegate(delegate);
     const auto logged = sim.log().entries().size();
     player()->publishMetadata({adTag(R"({"ad_key":"missing"})"), adTag(R"({"ad_key":"down"})"),

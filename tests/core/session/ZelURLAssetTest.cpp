@@ -1,8 +1,8 @@
 #include "zel/session/ZelURLAsset.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/providers/ZelStreamUrlProviderBase.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
-#include "support/LoopbackServer.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

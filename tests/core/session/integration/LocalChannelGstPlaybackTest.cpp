@@ -1,6 +1,3 @@
-#include "support/GstTestPlatform.hpp"
-#include "support/HlsTestMedia.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/layers/ZelPlayerPictureTarget.hpp"
@@ -8,6 +5,9 @@
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "support/LoopbackServer.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

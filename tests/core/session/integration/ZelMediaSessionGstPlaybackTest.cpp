@@ -1,6 +1,3 @@
-#include "support/GstTestPlatform.hpp"
-#include "support/HlsTestMedia.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
@@ -11,6 +8,9 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
 

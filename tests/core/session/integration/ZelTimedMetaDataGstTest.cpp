@@ -1,6 +1,3 @@
-#include "support/GstTestPlatform.hpp"
-#include "support/HlsId3TestMedia.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
@@ -13,6 +10,9 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelURLAsset.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/media/HlsId3TestMedia.hpp"
 
 #include <gtest/gtest.h>
 

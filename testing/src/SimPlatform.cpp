@@ -1,4 +1,4 @@
-#include "support/SimPlatform.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 namespace zel::test {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/SimPlatform.hpp"
 #include "zel/modes/ZelPlayerMode.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zel/platform/ui/ImmediateImageLoader.hpp"
+#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 
 #include "zel/platform/Url.hpp"
 #include "zel/platform/ui/ImageView.hpp"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "support/SimPlatform.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
@@ -8,10 +7,11 @@
 #include "zel/modes/ZelPlayerRotation.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/av/SimMediaPlayer.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/LoopbackServer.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/testing/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/HlsId3TestMedia.hpp"
-#include "support/MediaCache.hpp"
+#include "zel/testing/media/HlsId3TestMedia.hpp"
+#include "zel/testing/media/MediaCache.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "support/LoopbackServer.hpp"
+#include "zel/testing/LoopbackServer.hpp"
 #include <fstream>
 #include <sstream>
 

@@ -1,5 +1,5 @@
-#include "support/HlsTestMedia.hpp"
-#include "support/MediaCache.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
+#include "zel/testing/media/MediaCache.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "zel/platform/net/FakeHttpLoader.hpp"
+#include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
 #include "zel/platform/RunLoop.hpp"
 

@@ -1,5 +1,5 @@
-#include "zel/platform/av/SimMediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
 
 #include "zel/platform/RunLoop.hpp"
 

@@ -1,11 +1,11 @@
-#include "zel/platform/ui/TouchSimulator.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include "zel/platform/RunLoop.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/GestureRecognizer.hpp"
 #include "zel/platform/ui/TapGestureRecognizer.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <cmath>
 

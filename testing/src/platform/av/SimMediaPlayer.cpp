@@ -1,4 +1,4 @@
-#include "zel/platform/av/SimMediaPlayer.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
 
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/RunLoop.hpp"

@@ -1,4 +1,4 @@
-#include "zel/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include "LoopSerialQueue.hpp"
 #include "zel/platform/Timer.hpp"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/SimPlatform.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/av/SimMediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
 
 #include <gtest/gtest.h>
 

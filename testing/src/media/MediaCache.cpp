@@ -1,4 +1,4 @@
-#include "support/MediaCache.hpp"
+#include "zel/testing/media/MediaCache.hpp"
 
 #include <fstream>
 #include <unistd.h>

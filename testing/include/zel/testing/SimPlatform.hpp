@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zel/platform/Log.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
-#include "zel/platform/net/FakeHttpLoader.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
 #include <memory>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "av/SimMediaFixture.hpp"
 #include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
@@ -16,6 +15,7 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelURLAsset.hpp"
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
+#include "zel/testing/SimMediaFixture.hpp"
 
 #include <gtest/gtest.h>
 
