@@ -6,14 +6,20 @@ namespace zel::platform::ui {
 
 std::shared_ptr<Button> Button::create(ButtonType type) {
     auto b = View::make<Button>(Rect{}, type);
-    b->titleLabel_ = Label::create();
-    b->titleLabel_->setFont(Font::systemFont(15));
-    b->imageView_ = ImageView::create();
-    b->imageView_->setContentMode(ContentMode::center);
-    b->addSubview(b->imageView_);
-    b->addSubview(b->titleLabel_);
-    b->refresh();
+    b->setUpContent();
     return b;
+}
+
+void Button::setUpContent() {
+    if (titleLabel_)
+        return;
+    titleLabel_ = Label::create();
+    titleLabel_->setFont(Font::systemFont(15));
+    imageView_ = ImageView::create();
+    imageView_->setContentMode(ContentMode::center);
+    addSubview(imageView_);
+    addSubview(titleLabel_);
+    refresh();
 }
 
 void Button::setTitle(std::optional<std::string> title, unsigned state) {

@@ -31,15 +31,22 @@ void fillRounded(cairo_t* cr, const Rect& r, double radius, const Color& color) 
     cairo_fill(cr);
 }
 
-void paintSlider(cairo_t* cr, const Slider& slider, const Rect& b) {
+// The maximum track lies beneath the slider's subviews (a buffer bar), the minimum track and
+// the thumb above them, as the platform stacks its own track and thumb views.
+void paintSliderTrack(cairo_t* cr, const Slider& slider, const Rect& b) {
     Rect track = slider.trackRect(b);
     Rect thumb = slider.thumbRect(b, track, slider.value());
     double split = std::clamp(thumb.midX(), track.minX(), track.maxX());
-    double radius = track.height() / 2;
-    fillRounded(cr, {split, track.minY(), track.maxX() - split, track.height()}, radius,
+    fillRounded(cr, {split, track.minY(), track.maxX() - split, track.height()}, track.height() / 2,
                 slider.maximumTrackTintColor.value_or(trackGray));
-    fillRounded(cr, {track.minX(), track.minY(), split - track.minX(), track.height()}, radius,
-                slider.minimumTrackTintColor.value_or(slider.tintColor()));
+}
+
+void paintSliderThumb(cairo_t* cr, const Slider& slider, const Rect& b) {
+    Rect track = slider.trackRect(b);
+    Rect thumb = slider.thumbRect(b, track, slider.value());
+    double split = std::clamp(thumb.midX(), track.minX(), track.maxX());
+    fillRounded(cr, {track.minX(), track.minY(), split - track.minX(), track.height()},
+                track.height() / 2, slider.minimumTrackTintColor.value_or(slider.tintColor()));
     if (auto image = slider.currentThumbImage()) {
         if (auto surface = surfaceForImage(*image))
             paintSurface(cr, surface.surface, thumb);
@@ -129,13 +136,18 @@ void paintBuiltInContent(cairo_t* cr, const View& view, const Rect& b) {
     else if (auto* image = dynamic_cast<const ImageView*>(&view))
         paintImage(cr, *image);
     else if (auto* slider = dynamic_cast<const Slider*>(&view))
-        paintSlider(cr, *slider, b);
+        paintSliderTrack(cr, *slider, b);
     else if (auto* progress = dynamic_cast<const ProgressView*>(&view))
         paintProgress(cr, *progress, b);
     else if (auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&view))
         paintSpinner(cr, *spinner, b);
     else if (auto* gradient = dynamic_cast<const GradientView*>(&view))
         paintGradient(cr, *gradient, b);
+}
+
+void paintBuiltInForeground(cairo_t* cr, const View& view, const Rect& b) {
+    if (auto* slider = dynamic_cast<const Slider*>(&view))
+        paintSliderThumb(cr, *slider, b);
 }
 
 } // namespace zel::platform::ui

@@ -69,6 +69,12 @@ std::shared_ptr<Image> Image::make(Size size, double scale, std::string name) {
     return image;
 }
 
+std::shared_ptr<Image> Image::withPixels(Size size, double scale, std::vector<std::uint8_t> rgba) {
+    auto image = make(size, scale);
+    image->pixels_ = std::move(rgba);
+    return image;
+}
+
 std::shared_ptr<Image> Image::filledCircle(double diameter, const Color& color) {
     double scale = Screen::scale();
     int px = int(std::lround(diameter * scale));

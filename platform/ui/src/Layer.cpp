@@ -1,5 +1,6 @@
 #include "zel/platform/ui/Layer.hpp"
 
+#include "ViewAnimations.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/View.hpp"
 
@@ -7,10 +8,11 @@ namespace zel::platform::ui {
 
 namespace {
 
-double layerProgress(double start, double duration) {
-    if (duration <= 0)
+double layerProgress(double start, const LayerAnimationGroup& group) {
+    if (group.duration <= 0)
         return 1;
-    return std::clamp((RunLoop::main()->now() - start) / duration, 0.0, 1.0);
+    double t = std::clamp((RunLoop::main()->now() - start) / group.duration, 0.0, 1.0);
+    return group.timing == LayerAnimationGroup::Timing::easeInEaseOut ? easeInOut(t) : t;
 }
 
 } // namespace
@@ -79,7 +81,7 @@ Point Layer::presentedPosition(Point base) const {
     for (const auto& [key, r] : animations_) {
         if (!r.group.positionTo)
             continue;
-        double t = layerProgress(r.start, r.group.duration);
+        double t = layerProgress(r.start, r.group);
         Point from = r.group.positionFrom.value_or(base);
         base = {lerp(from.x, r.group.positionTo->x, t), lerp(from.y, r.group.positionTo->y, t)};
     }
@@ -91,7 +93,7 @@ Rect Layer::presentedBounds(const Rect& base) const {
     for (const auto& [key, r] : animations_) {
         if (!r.group.boundsTo)
             continue;
-        double t = layerProgress(r.start, r.group.duration);
+        double t = layerProgress(r.start, r.group);
         Rect from = r.group.boundsFrom.value_or(base);
         const Rect& to = *r.group.boundsTo;
         out = {lerp(from.minX(), to.minX(), t), lerp(from.minY(), to.minY(), t),

@@ -91,6 +91,7 @@ private:
         auto subviews = view.subviews();
         for (const auto& sub : subviews)
             paintView(*sub);
+        paintBuiltInForeground(cr_, view, b);
         cairo_restore(cr_);
         // The border lies over the content and the subviews, inside the bounds.
         if (layer.borderWidth > 0 && layer.borderColor.alpha > 0) {

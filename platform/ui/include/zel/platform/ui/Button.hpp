@@ -41,6 +41,9 @@ public:
 protected:
     friend class View;
     Button(const Rect& frame, ButtonType type) : Control(frame), type_(type) {}
+    /// Adds the image view and the title label: the last step of making any button, so a
+    /// subclass calls it right after `View::make`.
+    void setUpContent();
     void stateDidChange() override;
 
 private:

@@ -23,6 +23,9 @@ public:
     /// (no drawing context can be made).
     static std::shared_ptr<Image> filledCircle(double diameter, const Color& color);
     static std::shared_ptr<Image> make(Size size, double scale = 1, std::string name = {});
+    /// An image drawn in code: `rgba` holds size × scale pixels (as `pixels()` describes).
+    static std::shared_ptr<Image> withPixels(Size size, double scale,
+                                             std::vector<std::uint8_t> rgba);
 
     Size size() const { return size_; }
     double scale() const { return scale_; }

@@ -15,7 +15,9 @@ class View;
 /// Explicit animations of a layer's position and bounds, run together. They change only what
 /// is shown; the model values stay as they were unless the caller sets them too.
 struct LayerAnimationGroup {
+    enum class Timing { linear, easeInEaseOut };
     double duration = 0.25;
+    Timing timing = Timing::linear;
     std::optional<Point> positionFrom, positionTo;
     std::optional<Rect> boundsFrom, boundsTo;
     std::function<void(bool finished)> completion;
