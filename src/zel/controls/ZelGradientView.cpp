@@ -7,11 +7,13 @@ namespace zel {
 
 using namespace platform::ui;
 
-ZelGradientView::ZelGradientView(ZelGradientDirection direction, const Color& color)
+ZelGradientView::ZelGradientView()
     : View({0, 0, 300, 300}),
       resizeAnimationDuration(
           Device::current().userInterfaceIdiom() == UserInterfaceIdiom::phone ? 0.3 : 0.4),
-      gradientLayer_(GradientView::create()) {
+      gradientLayer_(GradientView::create()) {}
+
+void ZelGradientView::setUp(ZelGradientDirection direction, const Color& color) {
     setUserInteractionEnabled(false);
     if (direction == ZelGradientDirection::radial)
         setupRadialGradient(*gradientLayer_, color);

@@ -21,7 +21,9 @@ class ZelGradientView : public platform::ui::View {
 public:
     static std::shared_ptr<ZelGradientView> create(ZelGradientDirection direction,
                                                    const platform::ui::Color& color) {
-        return View::make<ZelGradientView>(direction, color);
+        auto view = View::make<ZelGradientView>();
+        view->setUp(direction, color);
+        return view;
     }
 
     /// Seconds an animated resize takes: 0.3 on a phone, 0.4 on other devices.
@@ -40,7 +42,7 @@ public:
 
 protected:
     friend class platform::ui::View;
-    ZelGradientView(ZelGradientDirection direction, const platform::ui::Color& color);
+    ZelGradientView();
 
     virtual void setupVerticalGradient(platform::ui::GradientView& gradient,
                                        ZelGradientDirection direction,
@@ -49,6 +51,9 @@ protected:
                                      const platform::ui::Color& color);
 
 private:
+    // Made once the view is whole, so that a subclass's set-up steps run.
+    void setUp(ZelGradientDirection direction, const platform::ui::Color& color);
+
     ZelGradientViewState state_ = ZelGradientViewState::initializing;
     const std::shared_ptr<platform::ui::GradientView> gradientLayer_;
 };
