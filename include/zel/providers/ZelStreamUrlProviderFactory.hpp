@@ -17,7 +17,8 @@ class ZelStreamUrlProviderFactory {
 public:
     using Maker = std::function<std::shared_ptr<ZelStreamUrlProvider>()>;
 
-    /// Holds the direct provider under "Base".
+    /// Holds the direct provider under "Base" and the stream-access provider under
+    /// "StreamAccess".
     ZelStreamUrlProviderFactory();
 
     std::map<std::string, Maker, std::less<>> map;

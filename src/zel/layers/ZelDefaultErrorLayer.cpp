@@ -2,8 +2,8 @@
 
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelFonts.hpp"
+#include "zel/core/error/ZelSecretRedaction.hpp"
 #include "zel/layers/MessageStackLayout.hpp"
-#include "zel/layers/ZelSecretRedaction.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/Label.hpp"

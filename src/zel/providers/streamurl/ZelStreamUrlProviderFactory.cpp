@@ -1,11 +1,13 @@
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 
 #include "zel/providers/ZelStreamUrlProviderBase.hpp"
+#include "zel/providers/streamaccess/ZelStreamUrlProviderStreamAccess.hpp"
 
 namespace zel {
 
 ZelStreamUrlProviderFactory::ZelStreamUrlProviderFactory() {
     add<ZelStreamUrlProviderBase>();
+    add<ZelStreamUrlProviderStreamAccess>();
 }
 
 std::shared_ptr<ZelStreamUrlProvider>

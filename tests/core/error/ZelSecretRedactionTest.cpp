@@ -1,4 +1,4 @@
-#include "zel/layers/ZelSecretRedaction.hpp"
+#include "zel/core/error/ZelSecretRedaction.hpp"
 
 #include <gtest/gtest.h>
 
