@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <thread>
 
 namespace zel::demo {
@@ -22,6 +25,20 @@ std::string pointAt(std::string document, const std::string& base) {
     return document;
 }
 
+/// A token in the shape a CDN hands out: expiry, path and signature, "=" and "~" included.
+std::string makeToken() {
+    std::random_device random;
+    char signature[17];
+    std::snprintf(signature, sizeof signature, "%08x%08x", random(), random());
+    const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count() +
+                        300;
+    return "exp=" + std::to_string(expiry) + "~acl=/media/*~hmac=" + signature;
+}
+
+constexpr const char* masterPlaylist = "/media/alt/master.m3u8";
+
 } // namespace
 
 struct DemoServer::Impl {
@@ -37,6 +54,32 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::string configTemp
     impl_->port = server.bind_to_any_port("127.0.0.1");
     const auto base = baseUrl();
     auto document = pointAt(std::move(configTemplate), base);
+    const auto token = makeToken();
+    // The stream plays only with the token the token service hands out.
+    server.set_pre_routing_handler([token](const httplib::Request& req, httplib::Response& res) {
+        if (req.path != masterPlaylist || req.get_param_value("hdnea") == token)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // Stream access for the one viewer the sample names: the service points at the token
+    // endpoint, which makes the stream URL.
+    server.Post("/streamaccess/4711", [base](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("authorization") != viewerAuthorization) {
+            res.status = 403;
+            res.set_content(R"({"code":207,"status":"error","message":"Please sign in again."})",
+                            "application/json");
+            return;
+        }
+        res.set_content(R"({"code":0,"status":"ok","data":{"stream-access":[")" + base +
+                            R"(/token/4711"]}})",
+                        "application/json");
+    });
+    server.Get("/token/4711", [base, token](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><data><token status="0" auth=")" +
+                            token + R"(" url=")" + base + masterPlaylist + R"("/></data>)",
+                        "application/xml");
+    });
     server.Get("/config.json", [document](const httplib::Request&, httplib::Response& res) {
         res.set_content(document, "application/json");
     });

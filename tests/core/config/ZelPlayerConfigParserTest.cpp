@@ -282,7 +282,9 @@ TEST(ZelPlayerConfigParser, SampleDocumentFieldByField) {
     EXPECT_TRUE(config->endscreen()->isEnabled);
     EXPECT_EQ(config->endscreen()->related->size(), 2u);
     EXPECT_EQ(config->customMessageProvider()->customMessages->size(), 1u);
-    EXPECT_EQ(config->streamUrlProviderInput()->providerClass, "Base");
+    EXPECT_EQ(config->streamUrlProviderInput()->providerClass, "StreamAccess");
+    EXPECT_EQ(config->streamUrlProviderInput()->data->at("streamAccessUrl"),
+              JsonValue("https://api.example.com/streamaccess/4711"));
     ASSERT_TRUE(config->analytics());
     EXPECT_EQ((*config->analytics())[0].type, "console");
     EXPECT_TRUE(config->features().access(ZelFeatureType::dvr)->isPremium);
