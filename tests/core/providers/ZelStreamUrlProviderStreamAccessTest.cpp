@@ -1,11 +1,11 @@
 #include "zel/providers/streamaccess/ZelStreamUrlProviderStreamAccess.hpp"
-#include "core/player/PlayerTestSupport.hpp"
-#include "support/SimPlatform.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/layers/ZelDefaultErrorLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
+#include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "support/LoopbackServer.hpp"
 #include "zel/ZelError.hpp"
 #include "zel/core/request/ZelDataRequestError.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/providers/streamaccess/ZelStreamUrlProviderStreamAccess.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,3 @@
-#include "support/GstTestPlatform.hpp"
-#include "support/HlsTestMedia.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
@@ -9,6 +7,8 @@
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
 
