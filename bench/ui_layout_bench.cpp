@@ -79,7 +79,7 @@ static void SolveFromScratch(benchmark::State& state) {
     state.counters["views"] = views;
     RunLoop::setMain(nullptr);
 }
-BENCHMARK(SolveFromScratch)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(SolveFromScratch)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 static void ResizeAndRelayout(benchmark::State& state) {
     auto loop = VirtualRunLoop::create(0.0);

@@ -1,93 +1,28 @@
 #include "zel/platform/ui/LinearSolver.hpp"
 
+#include "SparseRow.hpp"
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace zel::platform::ui {
+
+using namespace solver;
 
 namespace {
 
 std::atomic<std::uint64_t> nextVariableId{1};
 
-constexpr double epsilon = 1e-8;
-bool nearZero(double v) {
-    return std::fabs(v) < epsilon;
-}
-
-// Slack and error symbols are restricted to non-negative values; dummies mark required
-// equalities and never enter the basis during optimisation.
-enum class SymbolKind { external, slack, error, dummy };
-
-struct Symbol {
-    std::uint64_t id = 0;
-    SymbolKind kind = SymbolKind::external;
-    bool valid() const { return id != 0; }
-    bool restricted() const { return kind != SymbolKind::external; }
-    friend bool operator<(const Symbol& a, const Symbol& b) { return a.id < b.id; }
-    friend bool operator==(const Symbol& a, const Symbol& b) { return a.id == b.id; }
-};
-
-// In the tableau a row reads `basic = constant + Σ cells`; while a constraint is being added
-// it reads `0 = constant + Σ cells`.
-struct Row {
-    std::map<Symbol, double> cells;
-    double constant = 0;
-
-    double coefficient(Symbol s) const {
-        auto found = cells.find(s);
-        return found == cells.end() ? 0.0 : found->second;
-    }
-    void insert(Symbol s, double c) {
-        auto [it, added] = cells.try_emplace(s, c);
-        if (!added)
-            it->second += c;
-        if (nearZero(it->second))
-            cells.erase(it);
-    }
-    void insertRow(const Row& other, double c) {
-        constant += other.constant * c;
-        for (const auto& [s, v] : other.cells)
-            insert(s, v * c);
-    }
-    void negate() {
-        constant = -constant;
-        for (auto& [s, v] : cells)
-            v = -v;
-    }
-    // From `0 = constant + c·s + rest` to `s = -(constant + rest)/c`.
-    void solveFor(Symbol s) {
-        double c = cells.at(s);
-        cells.erase(s);
-        double k = -1.0 / c;
-        constant *= k;
-        for (auto& [sym, v] : cells)
-            v *= k;
-    }
-    // From `lhs = …` to `rhs = …`.
-    void solveFor(Symbol lhs, Symbol rhs) {
-        insert(lhs, -1.0);
-        solveFor(rhs);
-    }
-    void substitute(Symbol s, const Row& row) {
-        auto found = cells.find(s);
-        if (found == cells.end())
-            return;
-        double c = found->second;
-        cells.erase(found);
-        insertRow(row, c);
-    }
-};
-
 // The objective: one row per priority level, compared from the highest level down.
-using Objective = std::map<int, Row, std::greater<int>>;
+using Objective = std::map<int, SparseRow, std::greater<int>>;
 
 struct Tag {
-    Symbol marker;
-    Symbol other;
+    Symbol marker = 0;
+    Symbol other = 0;
     int priority = requiredPriority;
 };
 
@@ -144,46 +79,152 @@ struct ConstraintHash {
     std::size_t operator()(const SolverConstraint& c) const { return c.hash(); }
 };
 
+/// The tableau keeps, besides its rows, a column index: for every parametric symbol the rows
+/// it appears in. Substituting a new basic symbol, and choosing the row that leaves the basis,
+/// then touch only the rows concerned instead of every row, which is what keeps a tree of a
+/// thousand views cheap to build. The objective is optimised once before the values are read,
+/// not after every edit, so a tree built from scratch is added in bulk.
 class LinearSolver::Impl {
 public:
     struct VariableEntry {
         SolverVariable variable;
-        Symbol symbol;
+        Symbol symbol = 0;
         int uses = 0;
     };
+    struct TableauRow {
+        SparseRow row;
+        Symbol basic = 0; // 0: a free slot
+    };
+    // Slots of rows a symbol may appear in. Entries go stale when the cell cancels out; they
+    // are filtered on use, and `live` (the true count) bounds how many may pile up.
+    struct Column {
+        std::vector<std::uint32_t> slots;
+        std::uint32_t live = 0;
+    };
 
-    std::map<Symbol, Row> rows;
+    std::vector<TableauRow> slots;
+    std::vector<std::uint32_t> freeSlots;
+    std::unordered_map<Symbol, std::uint32_t> basicSlot;
+    std::unordered_map<Symbol, Column> columns;
     Objective objective;
     Objective* artificial = nullptr;
     std::unordered_map<SolverConstraint, Tag, ConstraintHash> constraints;
     std::unordered_map<std::uint64_t, VariableEntry> variables;
-    std::uint64_t nextSymbol = 1;
+    std::uint64_t nextSerial = 1;
     std::uint64_t pivots = 0;
+    bool optimal = true;
+    std::vector<Cell> scratch;
 
-    Symbol makeSymbol(SymbolKind kind) { return Symbol{nextSymbol++, kind}; }
+    Symbol newSymbol(SymbolKind kind) { return makeSymbol(nextSerial++, kind); }
 
     Symbol symbolFor(const SolverVariable& v) {
         auto [it, added] = variables.try_emplace(v.id());
         if (added) {
             it->second.variable = v;
-            it->second.symbol = makeSymbol(SymbolKind::external);
+            it->second.symbol = newSymbol(SymbolKind::external);
         }
         return it->second.symbol;
     }
 
-    Row createRow(const SolverConstraint& constraint, Tag& tag) {
+    const SparseRow* basicRow(Symbol s) const {
+        auto found = basicSlot.find(s);
+        return found == basicSlot.end() ? nullptr : &slots[found->second].row;
+    }
+
+    // ---- the column index
+
+    void noteCell(std::uint32_t slot, Symbol s, bool present) {
+        if (present) {
+            auto& column = columns[s];
+            column.slots.push_back(slot);
+            ++column.live;
+            return;
+        }
+        auto found = columns.find(s);
+        if (found == columns.end())
+            return;
+        auto& column = found->second;
+        if (--column.live == 0) {
+            columns.erase(found);
+        } else if (column.slots.size() > 2 * std::size_t(column.live) + 8) {
+            column.slots = liveSlots(s, std::move(column.slots));
+        }
+    }
+
+    auto noter(std::uint32_t slot) {
+        return [this, slot](Symbol s, bool present) { noteCell(slot, s, present); };
+    }
+
+    // The distinct slots of `candidates` whose row holds `s`, in slot order.
+    std::vector<std::uint32_t> liveSlots(Symbol s, std::vector<std::uint32_t> candidates) const {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        std::erase_if(candidates, [&](std::uint32_t slot) {
+            return slots[slot].basic == 0 || !slots[slot].row.find(s);
+        });
+        return candidates;
+    }
+
+    std::vector<std::uint32_t> rowsHolding(Symbol s) const {
+        auto found = columns.find(s);
+        if (found == columns.end())
+            return {};
+        return liveSlots(s, found->second.slots);
+    }
+
+    std::uint32_t insertRow(Symbol basic, SparseRow row) {
+        std::uint32_t slot;
+        if (!freeSlots.empty()) {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            slot = std::uint32_t(slots.size());
+            slots.emplace_back();
+        }
+        auto& entry = slots[slot];
+        entry.row = std::move(row);
+        entry.basic = basic;
+        basicSlot[basic] = slot;
+        for (const auto& cell : entry.row.cells)
+            noteCell(slot, cell.symbol, true);
+        return slot;
+    }
+
+    SparseRow removeRow(std::uint32_t slot) {
+        auto& entry = slots[slot];
+        for (const auto& cell : entry.row.cells)
+            noteCell(slot, cell.symbol, false);
+        basicSlot.erase(entry.basic);
+        entry.basic = 0;
+        freeSlots.push_back(slot);
+        return std::move(entry.row);
+    }
+
+    // Drops `s` from every row and objective it appears in.
+    void eraseEverywhere(Symbol s) {
+        auto node = columns.extract(s);
+        if (!node.empty())
+            for (auto slot : node.mapped().slots)
+                if (slots[slot].basic != 0)
+                    slots[slot].row.take(s);
+        for (auto& [level, row] : objective)
+            row.take(s);
+    }
+
+    // ---- Cassowary
+
+    SparseRow createRow(const SolverConstraint& constraint, Tag& tag) {
         const auto& expr = constraint.expression();
-        Row row;
+        SparseRow row;
         row.constant = expr.constant;
         for (const auto& term : expr.terms) {
             if (nearZero(term.coefficient))
                 continue;
             Symbol s = symbolFor(term.variable);
-            auto basic = rows.find(s);
-            if (basic != rows.end())
-                row.insertRow(basic->second, term.coefficient);
+            if (const SparseRow* basic = basicRow(s))
+                row.addScaled(*basic, term.coefficient, scratch);
             else
-                row.insert(s, term.coefficient);
+                row.add(s, term.coefficient);
         }
         tag.priority = constraint.priority();
         bool required = constraint.isRequired();
@@ -191,27 +232,27 @@ public:
         case SolverRelation::lessOrEqual:
         case SolverRelation::greaterOrEqual: {
             double sign = constraint.relation() == SolverRelation::lessOrEqual ? 1.0 : -1.0;
-            tag.marker = makeSymbol(SymbolKind::slack);
-            row.insert(tag.marker, sign);
+            tag.marker = newSymbol(SymbolKind::slack);
+            row.add(tag.marker, sign);
             if (!required) {
-                tag.other = makeSymbol(SymbolKind::error);
-                row.insert(tag.other, -sign);
-                objective[tag.priority].insert(tag.other, 1.0);
+                tag.other = newSymbol(SymbolKind::error);
+                row.add(tag.other, -sign);
+                objective[tag.priority].add(tag.other, 1.0);
             }
             break;
         }
         case SolverRelation::equal:
             if (required) {
-                tag.marker = makeSymbol(SymbolKind::dummy);
-                row.insert(tag.marker, 1.0);
+                tag.marker = newSymbol(SymbolKind::dummy);
+                row.add(tag.marker, 1.0);
             } else {
-                tag.marker = makeSymbol(SymbolKind::error);
-                tag.other = makeSymbol(SymbolKind::error);
-                row.insert(tag.marker, -1.0);
-                row.insert(tag.other, 1.0);
+                tag.marker = newSymbol(SymbolKind::error);
+                tag.other = newSymbol(SymbolKind::error);
+                row.add(tag.marker, -1.0);
+                row.add(tag.other, 1.0);
                 auto& level = objective[tag.priority];
-                level.insert(tag.marker, 1.0);
-                level.insert(tag.other, 1.0);
+                level.add(tag.marker, 1.0);
+                level.add(tag.other, 1.0);
             }
             break;
         }
@@ -220,91 +261,134 @@ public:
         return row;
     }
 
-    static Symbol chooseSubject(const Row& row, const Tag& tag) {
-        for (const auto& [s, c] : row.cells)
-            if (s.kind == SymbolKind::external)
-                return s;
-        if ((tag.marker.kind == SymbolKind::slack || tag.marker.kind == SymbolKind::error) &&
+    static Symbol chooseSubject(const SparseRow& row, const Tag& tag) {
+        for (const auto& cell : row.cells)
+            if (kindOf(cell.symbol) == SymbolKind::external)
+                return cell.symbol;
+        auto marker = kindOf(tag.marker);
+        if ((marker == SymbolKind::slack || marker == SymbolKind::error) &&
             row.coefficient(tag.marker) < 0)
             return tag.marker;
-        if (tag.other.valid() && row.coefficient(tag.other) < 0)
+        if (tag.other && row.coefficient(tag.other) < 0)
             return tag.other;
-        return {};
+        return 0;
     }
 
-    static bool allDummies(const Row& row) {
-        for (const auto& [s, c] : row.cells)
-            if (s.kind != SymbolKind::dummy)
-                return false;
-        return true;
+    static bool allDummies(const SparseRow& row) {
+        return std::all_of(row.cells.begin(), row.cells.end(),
+                           [](const Cell& c) { return kindOf(c.symbol) == SymbolKind::dummy; });
     }
 
-    void substitute(Symbol s, const Row& row) {
-        for (auto& [basic, r] : rows)
-            r.substitute(s, row);
+    // Replaces the parametric `s` by `row` (which reads `s = …`) in the tableau and objectives.
+    void substitute(Symbol s, const SparseRow& row) {
+        auto node = columns.extract(s);
+        if (!node.empty()) {
+            for (auto slot : node.mapped().slots) {
+                auto& target = slots[slot];
+                if (target.basic == 0)
+                    continue;
+                double c = target.row.take(s);
+                if (c != 0)
+                    target.row.addScaled(row, c, scratch, noter(slot));
+            }
+        }
         for (auto& [level, r] : objective)
-            r.substitute(s, row);
+            if (double c = r.take(s); c != 0)
+                r.addScaled(row, c, scratch);
         if (artificial)
             for (auto& [level, r] : *artificial)
-                r.substitute(s, row);
+                if (double c = r.take(s); c != 0)
+                    r.addScaled(row, c, scratch);
     }
 
-    void pivot(Symbol leaving, Symbol entering) {
-        auto node = rows.extract(leaving);
-        Row row = std::move(node.mapped());
-        row.solveFor(leaving, entering);
-        substitute(entering, row);
-        rows.emplace(entering, std::move(row));
+    void pivot(std::uint32_t slot, Symbol entering) {
+        auto& entry = slots[slot];
+        Symbol leaving = entry.basic;
+        entry.row.add(leaving, -1.0, noter(slot));
+        noteCell(slot, entering, false);
+        entry.row.solveFor(entering);
+        basicSlot.erase(leaving);
+        basicSlot[entering] = slot;
+        entry.basic = entering;
+        substitute(entering, entry.row);
         ++pivots;
     }
 
     // The non-dummy symbol whose objective coefficient is lexicographically negative, lowest
-    // id first so that the simplex cannot cycle.
+    // id first so that the simplex cannot cycle. The levels are walked side by side in symbol
+    // order, and the walk stops at the first such symbol.
     static Symbol enteringSymbol(const Objective& obj) {
-        std::map<Symbol, bool> decided; // symbol → negative
+        struct Cursor {
+            std::vector<Cell>::const_iterator at, end;
+        };
+        std::vector<Cursor> cursors;
+        cursors.reserve(obj.size());
         for (const auto& [level, row] : obj)
-            for (const auto& [s, c] : row.cells)
-                if (!nearZero(c))
-                    decided.try_emplace(s, c < 0);
-        for (const auto& [s, negative] : decided)
-            if (negative && s.kind != SymbolKind::dummy)
-                return s;
-        return {};
+            if (!row.cells.empty())
+                cursors.push_back({row.cells.begin(), row.cells.end()});
+        for (;;) {
+            Symbol next = std::numeric_limits<Symbol>::max();
+            for (const auto& c : cursors)
+                if (c.at != c.end)
+                    next = std::min(next, c.at->symbol);
+            if (next == std::numeric_limits<Symbol>::max())
+                return 0;
+            std::optional<bool> negative;
+            for (auto& c : cursors) {
+                if (c.at == c.end || c.at->symbol != next)
+                    continue;
+                if (!negative && !nearZero(c.at->coefficient))
+                    negative = c.at->coefficient < 0;
+                ++c.at;
+            }
+            if (negative.value_or(false) && kindOf(next) != SymbolKind::dummy)
+                return next;
+        }
     }
 
-    Symbol leavingSymbol(Symbol entering) const {
-        double best = std::numeric_limits<double>::infinity();
-        Symbol found;
-        for (const auto& [basic, row] : rows) {
-            if (!basic.restricted())
+    std::optional<std::uint32_t> leavingSlot(Symbol entering) const {
+        struct Candidate {
+            Symbol basic;
+            std::uint32_t slot;
+            double ratio;
+        };
+        std::vector<Candidate> candidates;
+        for (auto slot : rowsHolding(entering)) {
+            const auto& entry = slots[slot];
+            if (!isRestricted(entry.basic))
                 continue;
-            double c = row.coefficient(entering);
-            if (c < 0) {
-                double ratio = -row.constant / c;
-                if (ratio < best - epsilon) {
-                    best = ratio;
-                    found = basic;
-                }
-            }
+            double c = entry.row.coefficient(entering);
+            if (c < 0)
+                candidates.push_back({entry.basic, slot, -entry.row.constant / c});
         }
+        // Ties within epsilon go to the lowest basic symbol.
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.basic < b.basic; });
+        double best = std::numeric_limits<double>::infinity();
+        std::optional<std::uint32_t> found;
+        for (const auto& c : candidates)
+            if (c.ratio < best - epsilon) {
+                best = c.ratio;
+                found = c.slot;
+            }
         return found;
     }
 
     void optimize(Objective& obj) {
         for (;;) {
             Symbol entering = enteringSymbol(obj);
-            if (!entering.valid())
+            if (!entering)
                 return;
-            Symbol leaving = leavingSymbol(entering);
-            if (!leaving.valid())
+            auto leaving = leavingSlot(entering);
+            if (!leaving)
                 throw std::logic_error("linear solver: unbounded objective");
-            pivot(leaving, entering);
+            pivot(*leaving, entering);
         }
     }
 
-    bool addWithArtificialVariable(const Row& row) {
-        Symbol art = makeSymbol(SymbolKind::slack);
-        rows.emplace(art, row);
+    bool addWithArtificialVariable(const SparseRow& row) {
+        Symbol art = newSymbol(SymbolKind::slack);
+        insertRow(art, row);
         Objective phase;
         phase[0] = row;
         artificial = &phase;
@@ -312,66 +396,73 @@ public:
         artificial = nullptr;
         bool success = nearZero(phase[0].constant);
 
-        auto basic = rows.find(art);
-        if (basic != rows.end()) {
-            Row artRow = std::move(basic->second);
-            rows.erase(basic);
+        auto basic = basicSlot.find(art);
+        if (basic != basicSlot.end()) {
+            SparseRow artRow = removeRow(basic->second);
             if (!success || artRow.cells.empty())
                 return success;
-            Symbol entering;
-            for (const auto& [s, c] : artRow.cells)
-                if (s.kind == SymbolKind::slack || s.kind == SymbolKind::error) {
-                    entering = s;
+            Symbol entering = 0;
+            for (const auto& cell : artRow.cells)
+                if (kindOf(cell.symbol) == SymbolKind::slack ||
+                    kindOf(cell.symbol) == SymbolKind::error) {
+                    entering = cell.symbol;
                     break;
                 }
-            if (!entering.valid())
-                entering = artRow.cells.begin()->first;
-            artRow.solveFor(art, entering);
+            if (!entering)
+                entering = artRow.cells.front().symbol;
+            artRow.add(art, -1.0);
+            artRow.solveFor(entering);
             substitute(entering, artRow);
-            rows.emplace(entering, std::move(artRow));
+            insertRow(entering, std::move(artRow));
             ++pivots;
         }
-        for (auto& [b, r] : rows)
-            r.cells.erase(art);
-        for (auto& [level, r] : objective)
-            r.cells.erase(art);
+        eraseEverywhere(art);
         return success;
     }
 
     void dropObjectiveError(Symbol s, int priority) {
         auto& level = objective[priority];
-        auto basic = rows.find(s);
-        if (basic != rows.end())
-            level.insertRow(basic->second, -1.0);
+        if (const SparseRow* basic = basicRow(s))
+            level.addScaled(*basic, -1.0, scratch);
         else
-            level.insert(s, -1.0);
+            level.add(s, -1.0);
     }
 
-    Symbol markerLeavingRow(Symbol marker) const {
+    std::optional<std::uint32_t> markerLeavingSlot(Symbol marker) const {
+        struct Candidate {
+            Symbol basic;
+            std::uint32_t slot;
+            double coefficient, constant;
+        };
+        std::vector<Candidate> candidates;
+        for (auto slot : rowsHolding(marker)) {
+            const auto& entry = slots[slot];
+            candidates.push_back(
+                {entry.basic, slot, entry.row.coefficient(marker), entry.row.constant});
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.basic < b.basic; });
         double r1 = std::numeric_limits<double>::infinity();
         double r2 = r1;
-        Symbol first, second, third;
-        for (const auto& [basic, row] : rows) {
-            double c = row.coefficient(marker);
-            if (c == 0)
-                continue;
-            if (!basic.restricted()) {
-                third = basic;
-            } else if (c < 0) {
-                double ratio = -row.constant / c;
+        std::optional<std::uint32_t> first, second, third;
+        for (const auto& c : candidates) {
+            if (!isRestricted(c.basic)) {
+                third = c.slot;
+            } else if (c.coefficient < 0) {
+                double ratio = -c.constant / c.coefficient;
                 if (ratio < r1) {
                     r1 = ratio;
-                    first = basic;
+                    first = c.slot;
                 }
             } else {
-                double ratio = row.constant / c;
+                double ratio = c.constant / c.coefficient;
                 if (ratio < r2) {
                     r2 = ratio;
-                    second = basic;
+                    second = c.slot;
                 }
             }
         }
-        return first.valid() ? first : second.valid() ? second : third;
+        return first ? first : second ? second : third;
     }
 
     void retainVariables(const SolverConstraint& c, int delta) {
@@ -383,17 +474,12 @@ public:
             if (found->second.uses > 0)
                 continue;
             Symbol s = found->second.symbol;
-            if (rows.erase(s) > 0) {
+            if (auto basic = basicSlot.find(s); basic != basicSlot.end()) {
+                removeRow(basic->second);
                 variables.erase(found);
                 continue;
             }
-            bool referenced = false;
-            for (const auto& [b, r] : rows)
-                if (r.cells.count(s)) {
-                    referenced = true;
-                    break;
-                }
-            if (!referenced)
+            if (!columns.count(s))
                 variables.erase(found);
         }
     }
@@ -407,26 +493,26 @@ void LinearSolver::addConstraint(const SolverConstraint& constraint) {
     if (d.constraints.count(constraint))
         return;
     Tag tag;
-    Row row = d.createRow(constraint, tag);
+    SparseRow row = d.createRow(constraint, tag);
     Symbol subject = Impl::chooseSubject(row, tag);
-    if (!subject.valid() && Impl::allDummies(row)) {
+    if (!subject && Impl::allDummies(row)) {
         if (!nearZero(row.constant))
             throw UnsatisfiableConstraintError("required constraint conflicts with others");
         subject = tag.marker;
     }
-    if (!subject.valid()) {
+    if (!subject) {
         if (!d.addWithArtificialVariable(row))
             throw UnsatisfiableConstraintError("required constraint conflicts with others");
     } else {
         row.solveFor(subject);
         d.substitute(subject, row);
-        d.rows.emplace(subject, std::move(row));
+        d.insertRow(subject, std::move(row));
     }
     d.constraints.emplace(constraint, tag);
     for (const auto& term : constraint.expression().terms)
         if (auto found = d.variables.find(term.variable.id()); found != d.variables.end())
             ++found->second.uses;
-    d.optimize(d.objective);
+    d.optimal = false;
 }
 
 void LinearSolver::removeConstraint(const SolverConstraint& constraint) {
@@ -437,23 +523,23 @@ void LinearSolver::removeConstraint(const SolverConstraint& constraint) {
     Tag tag = found->second;
     d.constraints.erase(found);
 
-    if (tag.marker.kind == SymbolKind::error)
+    if (kindOf(tag.marker) == SymbolKind::error)
         d.dropObjectiveError(tag.marker, tag.priority);
-    if (tag.other.valid())
+    if (tag.other)
         d.dropObjectiveError(tag.other, tag.priority);
 
-    if (d.rows.erase(tag.marker) == 0) {
-        Symbol leaving = d.markerLeavingRow(tag.marker);
-        if (leaving.valid()) {
-            auto node = d.rows.extract(leaving);
-            Row row = std::move(node.mapped());
-            row.solveFor(leaving, tag.marker);
-            d.substitute(tag.marker, row);
-            ++d.pivots;
-        }
+    if (auto basic = d.basicSlot.find(tag.marker); basic != d.basicSlot.end()) {
+        d.removeRow(basic->second);
+    } else if (auto leaving = d.markerLeavingSlot(tag.marker)) {
+        Symbol leavingSymbol = d.slots[*leaving].basic;
+        SparseRow row = d.removeRow(*leaving);
+        row.add(leavingSymbol, -1.0);
+        row.solveFor(tag.marker);
+        d.substitute(tag.marker, row);
+        ++d.pivots;
     }
     d.retainVariables(constraint, -1);
-    d.optimize(d.objective);
+    d.optimal = false;
 }
 
 bool LinearSolver::hasConstraint(const SolverConstraint& constraint) const {
@@ -465,9 +551,14 @@ std::size_t LinearSolver::constraintCount() const {
 }
 
 void LinearSolver::updateVariables() {
-    for (auto& [id, entry] : impl_->variables) {
-        auto row = impl_->rows.find(entry.symbol);
-        entry.variable.setValue(row == impl_->rows.end() ? 0.0 : row->second.constant);
+    auto& d = *impl_;
+    if (!d.optimal) {
+        d.optimize(d.objective);
+        d.optimal = true;
+    }
+    for (auto& [id, entry] : d.variables) {
+        const SparseRow* row = d.basicRow(entry.symbol);
+        entry.variable.setValue(row ? row->constant : 0.0);
     }
 }
 

@@ -101,7 +101,8 @@ struct UnknownConstraintError : std::runtime_error {
 /// An incremental simplex solver after the Cassowary algorithm: the tableau stays in solved
 /// form between edits, so adding or removing one constraint costs a few pivots, not a solve.
 /// Required constraints are hard; optional ones add their error to the objective at their
-/// priority level.
+/// priority level. Edits only keep the tableau feasible; the objective is optimised once, when
+/// the values are next read, so constraints added together cost one optimisation.
 class LinearSolver {
 public:
     LinearSolver();
@@ -117,7 +118,8 @@ public:
     bool hasConstraint(const SolverConstraint& constraint) const;
     std::size_t constraintCount() const;
 
-    /// Writes the solution into the variables.
+    /// Optimises what the edits since the last call left, then writes the solution into the
+    /// variables.
     void updateVariables();
 
     /// Number of pivots since creation; tests use it to see that edits stay incremental.
