@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace zel::platform::ui {
 
@@ -95,27 +96,51 @@ public:
         SparseRow row;
         Symbol basic = 0; // 0: a free slot
     };
-    // Slots of rows a symbol may appear in. Entries go stale when the cell cancels out; they
-    // are filtered on use, and `live` (the true count) bounds how many may pile up.
-    struct Column {
-        std::vector<std::uint32_t> slots;
+    static constexpr std::uint32_t noSlot = std::numeric_limits<std::uint32_t>::max();
+    // What the tableau knows of one symbol, by serial. `column` lists the slots of the rows
+    // it may appear in: entries go stale when its cell cancels out; they are filtered on use,
+    // and `live` (the true count) bounds how many may pile up.
+    struct SymbolInfo {
+        std::vector<std::uint32_t> column;
         std::uint32_t live = 0;
+        std::uint32_t basicSlot = noSlot;
     };
 
     std::vector<TableauRow> slots;
     std::vector<std::uint32_t> freeSlots;
-    std::unordered_map<Symbol, std::uint32_t> basicSlot;
-    std::unordered_map<Symbol, Column> columns;
+    // Serials of removed constraints' symbols are reused, so the table stays as large as the
+    // tableau however long the solver lives.
+    std::vector<SymbolInfo> symbols = std::vector<SymbolInfo>(1);
+    std::vector<std::uint64_t> freeSerials;
     Objective objective;
     Objective* artificial = nullptr;
     std::unordered_map<SolverConstraint, Tag, ConstraintHash> constraints;
     std::unordered_map<std::uint64_t, VariableEntry> variables;
-    std::uint64_t nextSerial = 1;
     std::uint64_t pivots = 0;
     bool optimal = true;
-    std::vector<Cell> scratch;
 
-    Symbol newSymbol(SymbolKind kind) { return makeSymbol(nextSerial++, kind); }
+    Symbol newSymbol(SymbolKind kind) {
+        std::uint64_t serial;
+        if (!freeSerials.empty()) {
+            serial = freeSerials.back();
+            freeSerials.pop_back();
+        } else {
+            serial = symbols.size();
+            symbols.emplace_back();
+        }
+        return makeSymbol(serial, kind);
+    }
+    SymbolInfo& info(Symbol s) { return symbols[s >> 2]; }
+    const SymbolInfo& info(Symbol s) const { return symbols[s >> 2]; }
+
+    // Once `s` is in no row, no objective and no basis.
+    void release(Symbol s) {
+        auto& i = info(s);
+        i.column = {};
+        i.live = 0;
+        i.basicSlot = noSlot;
+        freeSerials.push_back(s >> 2);
+    }
 
     Symbol symbolFor(const SolverVariable& v) {
         auto [it, added] = variables.try_emplace(v.id());
@@ -127,28 +152,25 @@ public:
     }
 
     const SparseRow* basicRow(Symbol s) const {
-        auto found = basicSlot.find(s);
-        return found == basicSlot.end() ? nullptr : &slots[found->second].row;
+        auto slot = info(s).basicSlot;
+        return slot == noSlot ? nullptr : &slots[slot].row;
     }
 
     // ---- the column index
 
     void noteCell(std::uint32_t slot, Symbol s, bool present) {
+        auto& i = info(s);
         if (present) {
-            auto& column = columns[s];
-            column.slots.push_back(slot);
-            ++column.live;
+            i.column.push_back(slot);
+            ++i.live;
             return;
         }
-        auto found = columns.find(s);
-        if (found == columns.end())
+        if (i.live == 0)
             return;
-        auto& column = found->second;
-        if (--column.live == 0) {
-            columns.erase(found);
-        } else if (column.slots.size() > 2 * std::size_t(column.live) + 8) {
-            column.slots = liveSlots(s, std::move(column.slots));
-        }
+        if (--i.live == 0)
+            i.column.clear();
+        else if (i.column.size() > 2 * std::size_t(i.live) + 8)
+            i.column = liveSlots(s, std::move(i.column));
     }
 
     auto noter(std::uint32_t slot) {
@@ -165,12 +187,7 @@ public:
         return candidates;
     }
 
-    std::vector<std::uint32_t> rowsHolding(Symbol s) const {
-        auto found = columns.find(s);
-        if (found == columns.end())
-            return {};
-        return liveSlots(s, found->second.slots);
-    }
+    std::vector<std::uint32_t> rowsHolding(Symbol s) const { return liveSlots(s, info(s).column); }
 
     std::uint32_t insertRow(Symbol basic, SparseRow row) {
         std::uint32_t slot;
@@ -184,7 +201,7 @@ public:
         auto& entry = slots[slot];
         entry.row = std::move(row);
         entry.basic = basic;
-        basicSlot[basic] = slot;
+        info(basic).basicSlot = slot;
         for (const auto& cell : entry.row.cells)
             noteCell(slot, cell.symbol, true);
         return slot;
@@ -194,19 +211,27 @@ public:
         auto& entry = slots[slot];
         for (const auto& cell : entry.row.cells)
             noteCell(slot, cell.symbol, false);
-        basicSlot.erase(entry.basic);
+        info(entry.basic).basicSlot = noSlot;
         entry.basic = 0;
         freeSlots.push_back(slot);
         return std::move(entry.row);
     }
 
-    // Drops `s` from every row and objective it appears in.
+    // The slots `s` may appear in, leaving it in none.
+    std::vector<std::uint32_t> takeColumn(Symbol s) {
+        auto& i = info(s);
+        i.live = 0;
+        return std::exchange(i.column, {});
+    }
+
+    // Drops `s` from the tableau and the objective: its row when it is basic, else its cells.
+    // Only for a symbol whose value no longer matters.
     void eraseEverywhere(Symbol s) {
-        auto node = columns.extract(s);
-        if (!node.empty())
-            for (auto slot : node.mapped().slots)
-                if (slots[slot].basic != 0)
-                    slots[slot].row.take(s);
+        if (auto slot = info(s).basicSlot; slot != noSlot)
+            removeRow(slot);
+        for (auto slot : takeColumn(s))
+            if (slots[slot].basic != 0)
+                slots[slot].row.take(s);
         for (auto& [level, row] : objective)
             row.take(s);
     }
@@ -222,7 +247,7 @@ public:
                 continue;
             Symbol s = symbolFor(term.variable);
             if (const SparseRow* basic = basicRow(s))
-                row.addScaled(*basic, term.coefficient, scratch);
+                row.addScaled(*basic, term.coefficient);
             else
                 row.add(s, term.coefficient);
         }
@@ -281,24 +306,21 @@ public:
 
     // Replaces the parametric `s` by `row` (which reads `s = …`) in the tableau and objectives.
     void substitute(Symbol s, const SparseRow& row) {
-        auto node = columns.extract(s);
-        if (!node.empty()) {
-            for (auto slot : node.mapped().slots) {
-                auto& target = slots[slot];
-                if (target.basic == 0)
-                    continue;
-                double c = target.row.take(s);
-                if (c != 0)
-                    target.row.addScaled(row, c, scratch, noter(slot));
-            }
+        for (auto slot : takeColumn(s)) {
+            auto& target = slots[slot];
+            if (target.basic == 0)
+                continue;
+            double c = target.row.take(s);
+            if (c != 0)
+                target.row.addScaled(row, c, noter(slot));
         }
         for (auto& [level, r] : objective)
             if (double c = r.take(s); c != 0)
-                r.addScaled(row, c, scratch);
+                r.addScaled(row, c);
         if (artificial)
             for (auto& [level, r] : *artificial)
                 if (double c = r.take(s); c != 0)
-                    r.addScaled(row, c, scratch);
+                    r.addScaled(row, c);
     }
 
     void pivot(std::uint32_t slot, Symbol entering) {
@@ -307,8 +329,8 @@ public:
         entry.row.add(leaving, -1.0, noter(slot));
         noteCell(slot, entering, false);
         entry.row.solveFor(entering);
-        basicSlot.erase(leaving);
-        basicSlot[entering] = slot;
+        info(leaving).basicSlot = noSlot;
+        info(entering).basicSlot = slot;
         entry.basic = entering;
         substitute(entering, entry.row);
         ++pivots;
@@ -396,11 +418,12 @@ public:
         artificial = nullptr;
         bool success = nearZero(phase[0].constant);
 
-        auto basic = basicSlot.find(art);
-        if (basic != basicSlot.end()) {
-            SparseRow artRow = removeRow(basic->second);
-            if (!success || artRow.cells.empty())
+        if (auto slot = info(art).basicSlot; slot != noSlot) {
+            SparseRow artRow = removeRow(slot);
+            if (!success || artRow.cells.empty()) {
+                release(art);
                 return success;
+            }
             Symbol entering = 0;
             for (const auto& cell : artRow.cells)
                 if (kindOf(cell.symbol) == SymbolKind::slack ||
@@ -417,13 +440,14 @@ public:
             ++pivots;
         }
         eraseEverywhere(art);
+        release(art);
         return success;
     }
 
     void dropObjectiveError(Symbol s, int priority) {
         auto& level = objective[priority];
         if (const SparseRow* basic = basicRow(s))
-            level.addScaled(*basic, -1.0, scratch);
+            level.addScaled(*basic, -1.0);
         else
             level.add(s, -1.0);
     }
@@ -465,6 +489,21 @@ public:
         return first ? first : second ? second : third;
     }
 
+    // Takes the constraint whose marker this is out of the tableau: its row goes, with the
+    // marker pivoted into it first when it is parametric.
+    void removeMarker(Symbol marker) {
+        if (auto slot = info(marker).basicSlot; slot != noSlot) {
+            removeRow(slot);
+        } else if (auto leaving = markerLeavingSlot(marker)) {
+            Symbol leavingSymbol = slots[*leaving].basic;
+            SparseRow row = removeRow(*leaving);
+            row.add(leavingSymbol, -1.0);
+            row.solveFor(marker);
+            substitute(marker, row);
+            ++pivots;
+        }
+    }
+
     void retainVariables(const SolverConstraint& c, int delta) {
         for (const auto& term : c.expression().terms) {
             auto found = variables.find(term.variable.id());
@@ -474,13 +513,16 @@ public:
             if (found->second.uses > 0)
                 continue;
             Symbol s = found->second.symbol;
-            if (auto basic = basicSlot.find(s); basic != basicSlot.end()) {
-                removeRow(basic->second);
-                variables.erase(found);
+            bool inObjective = std::any_of(objective.begin(), objective.end(),
+                                           [s](const auto& level) { return level.second.find(s); });
+            if (auto slot = info(s).basicSlot; slot != noSlot) {
+                removeRow(slot);
+            } else if (info(s).live > 0) {
                 continue;
             }
-            if (!columns.count(s))
-                variables.erase(found);
+            variables.erase(found);
+            if (!inObjective)
+                release(s);
         }
     }
 };
@@ -495,14 +537,24 @@ void LinearSolver::addConstraint(const SolverConstraint& constraint) {
     Tag tag;
     SparseRow row = d.createRow(constraint, tag);
     Symbol subject = Impl::chooseSubject(row, tag);
+    auto refuse = [&] {
+        // Only required constraints fail, and they leave nothing in the objective; the first
+        // phase may have pivoted the marker into the tableau, which must not keep the
+        // constraint in part.
+        d.removeMarker(tag.marker);
+        d.eraseEverywhere(tag.marker);
+        d.release(tag.marker);
+        d.retainVariables(constraint, 0);
+        throw UnsatisfiableConstraintError("required constraint conflicts with others");
+    };
     if (!subject && Impl::allDummies(row)) {
         if (!nearZero(row.constant))
-            throw UnsatisfiableConstraintError("required constraint conflicts with others");
+            refuse();
         subject = tag.marker;
     }
     if (!subject) {
         if (!d.addWithArtificialVariable(row))
-            throw UnsatisfiableConstraintError("required constraint conflicts with others");
+            refuse();
     } else {
         row.solveFor(subject);
         d.substitute(subject, row);
@@ -528,16 +580,14 @@ void LinearSolver::removeConstraint(const SolverConstraint& constraint) {
     if (tag.other)
         d.dropObjectiveError(tag.other, tag.priority);
 
-    if (auto basic = d.basicSlot.find(tag.marker); basic != d.basicSlot.end()) {
-        d.removeRow(basic->second);
-    } else if (auto leaving = d.markerLeavingSlot(tag.marker)) {
-        Symbol leavingSymbol = d.slots[*leaving].basic;
-        SparseRow row = d.removeRow(*leaving);
-        row.add(leavingSymbol, -1.0);
-        row.solveFor(tag.marker);
-        d.substitute(tag.marker, row);
-        ++d.pivots;
-    }
+    d.removeMarker(tag.marker);
+    // The marker is gone from the tableau now. An error symbol of an optional constraint may
+    // still sit in rows at no cost; it is pinned at zero so that rows carry no dead cells.
+    for (Symbol s : {tag.marker, tag.other})
+        if (s) {
+            d.eraseEverywhere(s);
+            d.release(s);
+        }
     d.retainVariables(constraint, -1);
     d.optimal = false;
 }

@@ -84,39 +84,50 @@ struct SparseRow {
         return c;
     }
 
-    /// this += k × other, in one merge through `scratch`.
-    template <class Changed>
-    void addScaled(const SparseRow& other, double k, std::vector<Cell>& scratch,
-                   Changed&& changed) {
+    /// this += k × other, merged in place from the back so that a row reuses its storage.
+    template <class Changed> void addScaled(const SparseRow& other, double k, Changed&& changed) {
         constant += other.constant * k;
-        scratch.clear();
-        scratch.reserve(cells.size() + other.cells.size());
-        auto a = cells.begin();
-        auto b = other.cells.begin();
-        while (a != cells.end() || b != other.cells.end()) {
-            if (b == other.cells.end() || (a != cells.end() && a->symbol < b->symbol)) {
-                scratch.push_back(*a++);
-            } else if (a == cells.end() || b->symbol < a->symbol) {
-                double v = b->coefficient * k;
-                if (!nearZero(v)) {
-                    scratch.push_back({b->symbol, v});
-                    changed(b->symbol, true);
-                }
-                ++b;
-            } else {
-                double v = a->coefficient + b->coefficient * k;
+        const auto& add = other.cells;
+        if (add.empty())
+            return;
+        std::ptrdiff_t i = std::ptrdiff_t(cells.size()) - 1;
+        std::ptrdiff_t j = std::ptrdiff_t(add.size()) - 1;
+        cells.resize(cells.size() + add.size());
+        std::ptrdiff_t w = std::ptrdiff_t(cells.size()) - 1;
+        // Each step consumes at least one cell and writes at most one, so `w` never passes an
+        // unread cell of this row.
+        while (j >= 0) {
+            const Cell& b = add[std::size_t(j)];
+            if (i >= 0 && cells[std::size_t(i)].symbol > b.symbol) {
+                cells[std::size_t(w--)] = cells[std::size_t(i--)];
+            } else if (i >= 0 && cells[std::size_t(i)].symbol == b.symbol) {
+                double v = cells[std::size_t(i)].coefficient + b.coefficient * k;
                 if (nearZero(v))
-                    changed(a->symbol, false);
+                    changed(b.symbol, false);
                 else
-                    scratch.push_back({a->symbol, v});
-                ++a;
-                ++b;
+                    cells[std::size_t(w--)] = {b.symbol, v};
+                --i;
+                --j;
+            } else {
+                double v = b.coefficient * k;
+                if (!nearZero(v)) {
+                    cells[std::size_t(w--)] = {b.symbol, v};
+                    changed(b.symbol, true);
+                }
+                --j;
             }
         }
-        cells.swap(scratch);
+        // Cancelled cells left a gap between the untouched head and the merged tail.
+        auto head = std::size_t(i + 1);
+        auto tail = std::size_t(w + 1);
+        if (tail != head) {
+            std::copy(cells.begin() + std::ptrdiff_t(tail), cells.end(),
+                      cells.begin() + std::ptrdiff_t(head));
+            cells.resize(cells.size() - (tail - head));
+        }
     }
-    void addScaled(const SparseRow& other, double k, std::vector<Cell>& scratch) {
-        addScaled(other, k, scratch, [](Symbol, bool) {});
+    void addScaled(const SparseRow& other, double k) {
+        addScaled(other, k, [](Symbol, bool) {});
     }
 
     void negate() {
