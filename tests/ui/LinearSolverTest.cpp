@@ -141,3 +141,51 @@ TEST(LinearSolverTest, RedundantRequiredEqualitiesAreAcceptedAndRemovable) {
     solver.updateVariables();
     EXPECT_DOUBLE_EQ(a.value(), 2);
 }
+
+TEST(LinearSolverTest, RefusedConstraintsLeaveNoTrace) {
+    // Required constraints around no common point: some are refused. With a target for every
+    // variable at its own priority the optimum is unique, so a solver that saw the refused
+    // constraints must end where one that saw only the accepted ones ends.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coefficient(-3, 3);
+    std::uniform_real_distribution<double> constant(-200, 200);
+    std::uniform_int_distribution<int> relation(0, 2);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<SolverVariable> vars;
+        for (int i = 0; i < 6; ++i)
+            vars.emplace_back("v" + std::to_string(i));
+        std::uniform_int_distribution<int> pick(0, int(vars.size()) - 1);
+        LinearSolver all;
+        std::vector<SolverConstraint> accepted;
+        int refused = 0;
+        for (int i = 0; i < 14; ++i) {
+            LinearExpression e = coefficient(rng) * LinearExpression(vars[pick(rng)]) +
+                                 coefficient(rng) * LinearExpression(vars[pick(rng)]);
+            e.constant = constant(rng);
+            SolverConstraint c(e, static_cast<R>(relation(rng)), 0.0);
+            try {
+                all.addConstraint(c);
+                accepted.push_back(c);
+            } catch (const UnsatisfiableConstraintError&) {
+                ++refused;
+            }
+        }
+        LinearSolver clean;
+        for (const auto& c : accepted)
+            clean.addConstraint(c);
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            SolverConstraint target(vars[i], R::equal, constant(rng), int(900 - 10 * i));
+            all.addConstraint(target);
+            clean.addConstraint(target);
+        }
+        clean.updateVariables();
+        std::vector<double> expected;
+        for (const auto& v : vars)
+            expected.push_back(v.value());
+        all.updateVariables();
+        for (std::size_t i = 0; i < vars.size(); ++i)
+            EXPECT_NEAR(vars[i].value(), expected[i], 1e-6)
+                << "v" << i << ", " << refused << " refused";
+    }
+}
