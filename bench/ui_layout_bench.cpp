@@ -1,5 +1,7 @@
-// The constraint solver on layouts of the size a full control layer reaches: a full solve of
-// a 200-view tree, and the incremental pass after one container resize.
+// The constraint solver on layouts of the size a full control layer reaches and beyond: a full
+// solve of 200- and 1,000-view trees, the incremental pass after one container resize, and the
+// measure of a label holding a megabyte of text.
+#include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/View.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
 
@@ -98,5 +100,30 @@ static void ResizeAndRelayout(benchmark::State& state) {
     RunLoop::setMain(nullptr);
 }
 BENCHMARK(ResizeAndRelayout)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A label given a megabyte of text measures it from scratch: as one line (its natural width)
+// and wrapped without a line limit at 300 points (every line break).
+static void MeasureMegabyteLabel(benchmark::State& state) {
+    auto loop = VirtualRunLoop::create(0.0);
+    RunLoop::setMain(loop);
+    const std::string words = "The final of the season live from the river stadium ";
+    std::string text;
+    while (text.size() < 1'000'000)
+        text += words;
+    auto label = Label::create();
+    label->setFont(Font::namedOrSystem("RobotoCondensed-Bold", 20));
+    label->setNumberOfLines(int(state.range(0)));
+    Size size;
+    for (auto _ : state) {
+        label->setText(text);
+        size = label->intrinsicContentSizeForWidth(300);
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["height"] = size.height;
+    label.reset();
+    loop->runUntilIdle();
+    RunLoop::setMain(nullptr);
+}
+BENCHMARK(MeasureMegabyteLabel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 #include "zel/platform/ui/Font.hpp"
 
+#include "Utf8.hpp"
 #include "zel/platform/LibraryResources.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -60,11 +62,14 @@ public:
     }
 
     ~FontFace() {
+        delete[] bmp_.load();
         if (face_) {
             std::lock_guard lock(freetypeMutex);
             FT_Done_Face(face_);
         }
     }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
 
     const std::string& name() const { return name_; }
     std::string_view bytes() const { return bytes_; }
@@ -74,10 +79,45 @@ public:
     double lineHeight(double size) const { return height_ * scale(size); }
 
     double advanceUnits(char32_t c) const {
+        // Layout asks once per code point of every text it breaks, so the common plane is read
+        // without the lock; FreeType is asked once per code point and face.
+        if (c < bmpSize) {
+            if (const auto* table = bmp_.load(std::memory_order_acquire)) {
+                float units = table[c].load(std::memory_order_relaxed);
+                if (units >= 0)
+                    return units;
+            }
+        }
         std::lock_guard lock(freetypeMutex);
+        if (c < bmpSize) {
+            auto* table = bmp_.load(std::memory_order_relaxed);
+            if (!table) {
+                table = new std::atomic<float>[bmpSize];
+                for (std::size_t i = 0; i < bmpSize; ++i)
+                    table[i].store(-1, std::memory_order_relaxed);
+                bmp_.store(table, std::memory_order_release);
+            }
+            float units = table[c].load(std::memory_order_relaxed);
+            if (units < 0) {
+                // Advances in font units are whole numbers, which a float holds exactly.
+                units = float(lookUpAdvance(c));
+                table[c].store(units, std::memory_order_relaxed);
+            }
+            return units;
+        }
         auto found = advances_.find(c);
         if (found != advances_.end())
             return found->second;
+        double units = lookUpAdvance(c);
+        advances_.emplace(c, units);
+        return units;
+    }
+
+private:
+    static constexpr std::size_t bmpSize = 0x10000;
+
+    // Called with the FreeType lock held.
+    double lookUpAdvance(char32_t c) const {
         double units = unitsPerEm_ * 0.5;
         if (face_) {
             FT_Fixed advance = 0;
@@ -85,11 +125,9 @@ public:
             if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
                 units = double(advance);
         }
-        advances_.emplace(c, units);
         return units;
     }
 
-private:
     std::string name_;
     std::string bytes_;
     FT_Face face_ = nullptr;
@@ -97,6 +135,7 @@ private:
     double ascender_ = 1900;
     double descender_ = -500;
     double height_ = 2400;
+    mutable std::atomic<std::atomic<float>*> bmp_{nullptr};
     mutable std::unordered_map<char32_t, double> advances_;
 };
 
@@ -208,25 +247,9 @@ double Font::width(std::string_view text) const {
 
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + std::size_t(extra) >= s.size()) {
-            out.push_back(extra == 0 ? c : 0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra && ok; ++k) {
-            unsigned char n = static_cast<unsigned char>(s[i + std::size_t(k)]);
-            ok = (n >> 6) == 2;
-            cp = (cp << 6) | (n & 0x3F);
-        }
-        out.push_back(ok ? cp : 0xFFFD);
-        i += ok ? std::size_t(extra) + 1 : 1;
-    }
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();)
+        out.push_back(decodeUtf8At(s, i));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "LabelPainter.hpp"
 
 #include "CairoDrawing.hpp"
+#include "LabelText.hpp"
 #include "zel/platform/ui/Label.hpp"
 
 #include <cairo-ft.h>
@@ -102,24 +103,20 @@ private:
 } // namespace
 
 void paintLabel(cairo_t* cr, const Label& label) {
-    auto lines = label.displayedLines();
-    if (lines.empty() || !label.text())
+    if (!label.text())
+        return;
+    // Only what lands on the surface is shaped: a text of megabytes draws a screenful.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    auto& text = LabelText::of(label);
+    const auto& lines = text.shown(Rect{x1, y1, x2 - x1, y2 - y1});
+    if (lines.empty())
         return;
     double scale = label.displayedFontScale();
-    auto scaled = [scale](const Font& f) { return f.withSize(f.pointSize() * scale); };
-    std::u32string text = decodeUtf8(*label.text());
-    std::vector<Font> fonts(text.size(), label.font());
-    auto attributed = label.attributedText();
-    double spacing = 0;
-    if (attributed) {
-        for (const auto& run : attributed->runs)
-            if (run.font)
-                for (std::size_t i = run.location; i < run.location + run.length && i < text.size();
-                     ++i)
-                    fonts[i] = *run.font;
-        if (attributed->paragraph)
-            spacing = attributed->paragraph->lineSpacing;
-    }
+    std::vector<Font> fonts;
+    for (const auto& f : text.layout().fonts())
+        fonts.push_back(f.withSize(f.pointSize() * scale));
+    double spacing = text.lineSpacing();
 
     Rect b = label.bounds();
     double total = spacing * double(lines.size() - 1);
@@ -129,35 +126,14 @@ void paintLabel(cairo_t* cr, const Label& label) {
 
     cairo_save(cr);
     GlyphRun run(cr);
-    std::size_t cursor = 0;
     for (const auto& line : lines) {
-        std::u32string shown = decodeUtf8(line.text);
-        // Lines are consecutive pieces of the text, apart from the space or newline they broke
-        // at and an ellipsis that stands for what was cut.
-        if (!shown.empty() && cursor < text.size() && text[cursor] != shown.front() &&
-            (text[cursor] == U' ' || text[cursor] == U'\n'))
-            ++cursor;
-        std::vector<std::size_t> sources;
-        double ascender = 0;
-        for (char32_t c : shown) {
-            bool fromText = cursor < text.size() && text[cursor] == c;
-            std::size_t source = fromText ? cursor++ : (cursor > 0 ? cursor - 1 : 0);
-            sources.push_back(fromText ? source : std::string::npos);
-            const Font& f = fromText ? fonts[source] : label.font();
-            ascender = std::max(ascender, scaled(f).ascender());
-        }
-        if (shown.empty())
-            ascender = scaled(label.font()).ascender();
-        double x = b.minX() + label.lineOffset(line);
-        double baseline = top + ascender;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            bool added = sources[i] == std::string::npos;
-            std::size_t source = added ? (cursor > 0 ? cursor - 1 : 0) : sources[i];
-            // The ellipsis is measured in the label's font, and takes the colour before it.
-            Font f = scaled(added || text.empty() ? label.font() : fonts[source]);
-            Color color = text.empty() ? label.textColor() : label.colorAt(source);
-            run.add({f, color}, shown[i], x, baseline);
-            x += f.advance(shown[i]);
+        double x = b.minX() +
+                   TextLayout::alignedOffset(label.textAlignment(), b.width(), line.width) +
+                   line.firstX;
+        double baseline = top + line.ascender;
+        for (const auto& glyph : line.glyphs) {
+            run.add({fonts[glyph.font], label.colorAt(glyph.source)}, glyph.character, x, baseline);
+            x += glyph.advance;
         }
         top += line.height + spacing;
     }

@@ -3,14 +3,22 @@
 #include "zel/platform/ui/AttributedString.hpp"
 #include "zel/platform/ui/View.hpp"
 
+#include <cstdint>
+#include <memory>
+
 namespace zel::platform::ui {
 
-/// Text measured with the real fonts; lines wrap at spaces and truncate at the tail.
+class LabelText;
+
+/// Text measured with the real fonts; lines wrap at spaces and truncate at the tail. Sizes are
+/// measured once per text, font and width, and only what the label shows is shaped, so a
+/// text of any length costs no more than a pass over it.
 class Label : public View {
 public:
     static std::shared_ptr<Label> create(const Rect& frame = {}) {
         return View::make<Label>(frame);
     }
+    ~Label() override;
 
     struct Line {
         std::string text;
@@ -18,9 +26,9 @@ public:
         double height = 0;
     };
 
-    std::optional<std::string> text() const { return text_; }
+    const std::optional<std::string>& text() const { return text_; }
     void setText(std::optional<std::string> text);
-    std::optional<AttributedString> attributedText() const { return attributed_; }
+    const std::optional<AttributedString>& attributedText() const { return attributed_; }
     void setAttributedText(std::optional<AttributedString> text);
     Font font() const { return font_; }
     void setFont(const Font& font);
@@ -47,6 +55,9 @@ public:
 
     /// The lines as drawn in the current bounds, after shrinking and truncation.
     std::vector<Line> displayedLines() const;
+    /// Glyphs shaped for display since the label was made; tests use it to see that a label
+    /// shapes what it shows, once.
+    std::uint64_t shapedGlyphCount() const;
     /// The font scale applied to fit the width (1 when the text fits).
     double displayedFontScale() const;
     /// The x offset of a displayed line inside the bounds, by alignment.
@@ -61,16 +72,10 @@ protected:
     explicit Label(const Rect& frame);
 
 private:
-    struct Glyph {
-        char32_t c;
-        double advance;
-        double lineHeight;
-    };
-    std::vector<Glyph> glyphs(double scale) const;
-    std::vector<Line> layout(double width, int maxLines, bool truncate, double scale) const;
+    friend class LabelText;
     Size measure(double width) const;
-    double lineSpacing() const;
     void textChanged();
+    void shownChanged();
 
     std::optional<std::string> text_;
     std::optional<AttributedString> attributed_;
@@ -82,6 +87,7 @@ private:
     bool adjusts_ = false;
     double minimumScale_ = 0;
     double preferredMaxWidth_ = 0;
+    mutable std::unique_ptr<LabelText> layoutText_;
 };
 
 } // namespace zel::platform::ui
