@@ -71,6 +71,23 @@ TEST_F(FakeHttpLoaderTest, EmptyBodyArrivesAsAbsent) {
     EXPECT_FALSE((*reply)->body);
 }
 
+TEST_F(FakeHttpLoaderTest, ABodyPastTheRequestsCapArrivesAsTheRealLoadersError) {
+    loader.reply("GET", "https://api.test/big", 200, std::string(100, 'x'));
+    for (std::size_t cap : {100, 99}) {
+        auto request = get("https://api.test/big");
+        request.maxBodyBytes = cap;
+        auto reply = send(request);
+        loop->runUntilIdle();
+        ASSERT_TRUE(reply->has_value());
+        if (cap == 100) {
+            EXPECT_EQ((*reply)->body->size(), 100u);
+        } else {
+            EXPECT_EQ((*reply)->transportError, bodyTooLargeError(99));
+            EXPECT_FALSE((*reply)->status);
+        }
+    }
+}
+
 TEST_F(FakeHttpLoaderTest, ScriptedDelayRunsOnLoopTime) {
     loader.reply("GET", "https://api.test/slow", 200, "late", {}, 2.0);
     loader.failTransport("GET", "https://api.test/down", "connection refused", 0.5);

@@ -45,6 +45,7 @@ struct Exchange {
     curl_slist* headerList = nullptr;
     HttpHeaders responseHeaders;
     std::vector<std::uint8_t> responseBody;
+    bool bodyTooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Exchange(HttpRequest request, HttpLoader::Completion completion, std::shared_ptr<RunLoop> loop)
@@ -101,6 +102,12 @@ size_t onResponseHeader(char* data, size_t size, size_t count, void* user) {
 size_t onResponseBody(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const size_t length = size * count;
+    const auto& limit = exchange.request.maxBodyBytes;
+    if (limit && length > *limit - exchange.responseBody.size()) {
+        // Returning short makes libcurl stop the transfer.
+        exchange.bodyTooLarge = true;
+        return 0;
+    }
     exchange.responseBody.insert(exchange.responseBody.end(), data, data + length);
     return length;
 }
@@ -309,6 +316,10 @@ private:
     }
 
     static void finish(Exchange& exchange, CURLcode result) {
+        if (exchange.bodyTooLarge) {
+            exchange.fail(bodyTooLargeError(*exchange.request.maxBodyBytes));
+            return;
+        }
         if (result != CURLE_OK) {
             exchange.fail(describe(result, exchange.errorBuffer));
             return;

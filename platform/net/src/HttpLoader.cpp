@@ -64,4 +64,8 @@ bool headerNameEquals(const std::string& a, const std::string& b) {
                       [](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::string bodyTooLargeError(std::size_t maxBodyBytes) {
+    return "reply body larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 } // namespace zel::platform

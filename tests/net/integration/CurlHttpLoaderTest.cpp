@@ -168,6 +168,28 @@ TEST_F(CurlHttpLoaderTest, ResetConnectionIsATransportErrorWithoutStatus) {
     EXPECT_EQ(server.requestsTo("POST", "/heartbeat").size(), 1u);
 }
 
+TEST_F(CurlHttpLoaderTest, ABodyPastTheCapIsNotReadAndEndsInATransportError) {
+    const std::string big(3 * 1024 * 1024, 'x');
+    server.reply("GET", "/big", 200, big);
+    struct Case {
+        std::optional<std::size_t> cap;
+        bool delivered;
+    } cases[] = {{std::nullopt, true}, {big.size(), true}, {1024 * 1024, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap ? std::to_string(*c.cap) : "no cap");
+        HttpRequest sent = request("GET", "/big");
+        sent.maxBodyBytes = c.cap;
+        HttpReply reply = fetch(sent);
+        if (c.delivered) {
+            EXPECT_FALSE(reply.transportError);
+            EXPECT_EQ(reply.body ? reply.body->size() : 0, big.size());
+        } else {
+            EXPECT_EQ(reply.transportError, bodyTooLargeError(*c.cap));
+            EXPECT_FALSE(reply.body);
+        }
+    }
+}
+
 TEST_F(CurlHttpLoaderTest, UnreachableOrMalformedUrlsAreTransportErrors) {
     std::string closedPortUrl;
     {

@@ -34,6 +34,10 @@ void FakeHttpLoader::send(HttpRequest request, Completion completion) {
     } else {
         reply.transportError = "no route";
     }
+    if (request.maxBodyBytes && reply.body && reply.body->size() > *request.maxBodyBytes) {
+        reply = HttpReply{};
+        reply.transportError = bodyTooLargeError(*request.maxBodyBytes);
+    }
     auto loop = loop_ ? loop_ : RunLoop::main();
     auto deliver = [completion = std::move(completion), reply = std::move(reply)]() mutable {
         completion(std::move(reply));

@@ -21,6 +21,9 @@ struct HttpRequest {
     /// A GET may carry one too (form bodies on GET are sent as such).
     std::optional<std::vector<std::uint8_t>> body;
     double timeoutSeconds = 60.0;
+    /// A reply body longer than this is not read further: the exchange ends with the transport
+    /// error `bodyTooLargeError(maxBodyBytes)`. None: any length.
+    std::optional<std::size_t> maxBodyBytes;
 };
 
 struct HttpReply {
@@ -59,5 +62,7 @@ std::vector<std::uint8_t> toBytes(const std::string& text);
 std::string toText(const std::vector<std::uint8_t>& bytes);
 /// Case-insensitive ASCII comparison, as header names compare.
 bool headerNameEquals(const std::string& a, const std::string& b);
+/// The transport error of a reply cut off at a request's `maxBodyBytes`.
+std::string bodyTooLargeError(std::size_t maxBodyBytes);
 
 } // namespace zel::platform

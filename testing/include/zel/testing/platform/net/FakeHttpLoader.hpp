@@ -22,7 +22,8 @@ class RunLoop;
 ///
 /// Every request is recorded. The reply is worked out when the request is sent and posted
 /// to the loop (never delivered inside `send`), after the route's delay in loop seconds.
-/// A request no route matches gets the transport error "no route".
+/// A request no route matches gets the transport error "no route"; a reply whose body passes
+/// the request's `maxBodyBytes` arrives as the real loader's transport error.
 class FakeHttpLoader : public HttpLoader {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
