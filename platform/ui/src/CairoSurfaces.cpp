@@ -3,8 +3,6 @@
 #include "zel/platform/ui/Image.hpp"
 
 #include <cmath>
-#include <map>
-#include <mutex>
 
 namespace zel::platform::ui {
 
@@ -16,17 +14,6 @@ std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
 
 std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
     return a == 0 ? 0 : std::uint8_t(std::min(255, (c * 255 + a / 2) / a));
-}
-
-// Decoded files stay for the life of the process: interface images are few and drawn often.
-struct DecodedFiles {
-    std::mutex mutex;
-    std::map<std::string, SurfaceRef> surfaces;
-};
-
-DecodedFiles& decodedFiles() {
-    static DecodedFiles files;
-    return files;
 }
 
 } // namespace
@@ -79,25 +66,11 @@ Bitmap bitmapFromSurface(cairo_surface_t* surface) {
 }
 
 SurfaceRef surfaceForImage(const Image& image) {
-    if (!image.pixels().empty()) {
-        int w = int(std::lround(image.size().width * image.scale()));
-        int h = int(std::lround(image.size().height * image.scale()));
-        if (image.pixels().size() < std::size_t(w) * std::size_t(h) * 4)
-            return {};
-        return surfaceFromRgba(image.pixels().data(), w, h, w * 4);
-    }
-    if (image.filePath().empty())
+    int w = int(std::lround(image.size().width * image.scale()));
+    int h = int(std::lround(image.size().height * image.scale()));
+    if (image.pixels().empty() || image.pixels().size() < std::size_t(w) * std::size_t(h) * 4)
         return {};
-    auto& files = decodedFiles();
-    std::lock_guard lock(files.mutex);
-    auto found = files.surfaces.find(image.filePath());
-    if (found == files.surfaces.end()) {
-        SurfaceRef decoded(cairo_image_surface_create_from_png(image.filePath().c_str()));
-        if (!decoded)
-            return {};
-        found = files.surfaces.emplace(image.filePath(), std::move(decoded)).first;
-    }
-    return SurfaceRef(cairo_surface_reference(found->second.surface));
+    return surfaceFromRgba(image.pixels().data(), w, h, w * 4);
 }
 
 } // namespace zel::platform::ui

@@ -35,8 +35,7 @@ struct SurfaceRef {
 SurfaceRef surfaceFromRgba(const std::uint8_t* data, int width, int height, int stride);
 /// A premultiplied ARGB32 or RGB24 surface back to straight RGBA.
 Bitmap bitmapFromSurface(cairo_surface_t* surface);
-/// The pixels of `image`: drawn in code, or decoded from its file (decoded once per file).
-/// Null when it has neither.
+/// The pixels of `image`; null when it has none.
 SurfaceRef surfaceForImage(const Image& image);
 
 } // namespace zel::platform::ui

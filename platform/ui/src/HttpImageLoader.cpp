@@ -1,111 +1,141 @@
 #include "zel/platform/ui/HttpImageLoader.hpp"
 
+#include "ImageDecoder.hpp"
 #include "zel/platform/RunLoop.hpp"
+#include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/net/HttpLoader.hpp"
 #include "zel/platform/ui/ImageView.hpp"
 
+#include <algorithm>
+#include <list>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
 namespace zel::platform::ui {
 
-namespace {
+struct HttpImageLoader::State {
+    struct Waiter {
+        std::weak_ptr<ImageView> view;
+        std::uint64_t serial = 0;
+        Completion completion;
+    };
 
-std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | b[at + std::size_t(i)];
-    return v;
-}
+    explicit State(Limits l) : limits(l) {}
 
-std::optional<Size> pngSize(const std::vector<std::uint8_t>& b) {
-    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (b.size() < 24 || !std::equal(std::begin(signature), std::end(signature), b.begin()))
-        return std::nullopt;
-    if (b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R')
-        return std::nullopt;
-    return Size{double(bigEndian(b, 16, 4)), double(bigEndian(b, 20, 4))};
-}
+    Limits limits;
+    // The latest load of each view; an older answer that arrives later is dropped.
+    std::map<std::weak_ptr<ImageView>, std::uint64_t, std::owner_less<std::weak_ptr<ImageView>>>
+        serials;
+    std::uint64_t next = 0;
+    // Most recently used first.
+    std::list<std::pair<std::string, ImagePtr>> cache;
+    std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> cached;
+    std::size_t cachedBytes = 0;
+    std::map<std::string, std::vector<Waiter>> inFlight;
+    std::shared_ptr<SerialQueue> decoder;
+    std::weak_ptr<RunLoop> decoderLoop;
 
-std::optional<Size> gifSize(const std::vector<std::uint8_t>& b) {
-    if (b.size() < 10 || b[0] != 'G' || b[1] != 'I' || b[2] != 'F' || b[3] != '8')
-        return std::nullopt;
-    return Size{double(b[6] | (b[7] << 8)), double(b[8] | (b[9] << 8))};
-}
-
-std::optional<Size> jpegSize(const std::vector<std::uint8_t>& b) {
-    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return std::nullopt;
-    std::size_t at = 2;
-    while (at + 4 <= b.size()) {
-        if (b[at] != 0xFF)
-            return std::nullopt;
-        std::uint8_t marker = b[at + 1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
+    // Decoding a large picture takes longer than a frame, so it runs on a queue of its own.
+    SerialQueue& decoderFor(const std::shared_ptr<RunLoop>& loop) {
+        if (!decoder || decoderLoop.lock() != loop) {
+            decoder = loop->makeSerialQueue("zel.platform.ui.imageDecoding");
+            decoderLoop = loop;
         }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        std::size_t length = bigEndian(b, at + 2, 2);
-        // Start-of-frame markers carry the size; C4, C8 and CC are other tables.
-        bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (at + 9 > b.size())
-                return std::nullopt;
-            return Size{double(bigEndian(b, at + 7, 2)), double(bigEndian(b, at + 5, 2))};
-        }
-        if (marker == 0xD9 || marker == 0xDA || length < 2)
-            return std::nullopt;
-        at += 2 + length;
+        return *decoder;
     }
-    return std::nullopt;
-}
 
-} // namespace
+    void finish(const Waiter& waiter, const ImagePtr& image) {
+        if (auto view = waiter.view.lock()) {
+            auto found = serials.find(view);
+            if (found != serials.end() && found->second == waiter.serial)
+                view->setImage(image);
+        }
+        if (waiter.completion)
+            waiter.completion(image);
+    }
 
-std::optional<Size> HttpImageLoader::decodedSize(const std::vector<std::uint8_t>& bytes) {
-    if (auto s = pngSize(bytes))
-        return s;
-    if (auto s = jpegSize(bytes))
-        return s;
-    return gifSize(bytes);
-}
+    ImagePtr lookUp(const std::string& key) {
+        auto found = cached.find(key);
+        if (found == cached.end())
+            return nullptr;
+        cache.splice(cache.begin(), cache, found->second);
+        return found->second->second;
+    }
+
+    void keep(const std::string& key, const ImagePtr& image) {
+        std::size_t bytes = image->pixels().size();
+        if (bytes > limits.cacheBytes || cached.count(key))
+            return;
+        cache.emplace_front(key, image);
+        cached[key] = cache.begin();
+        cachedBytes += bytes;
+        while (cachedBytes > limits.cacheBytes) {
+            cachedBytes -= cache.back().second->pixels().size();
+            cached.erase(cache.back().first);
+            cache.pop_back();
+        }
+    }
+
+    void complete(const std::string& key, const ImagePtr& image) {
+        auto node = inFlight.extract(key);
+        if (image)
+            keep(key, image);
+        if (!node.empty())
+            for (const auto& waiter : node.mapped())
+                finish(waiter, image);
+    }
+};
+
+HttpImageLoader::HttpImageLoader() : HttpImageLoader(Limits{}) {}
+HttpImageLoader::HttpImageLoader(Limits limits) : state_(std::make_shared<State>(limits)) {}
+HttpImageLoader::~HttpImageLoader() = default;
 
 void HttpImageLoader::load(const std::shared_ptr<ImageView>& view, const std::optional<Url>& url,
                            Completion completion) {
-    auto latest = latest_;
-    std::erase_if(latest->serials, [](const auto& entry) { return entry.first.expired(); });
-    auto serial = ++latest->next;
+    auto state = state_;
+    std::erase_if(state->serials, [](const auto& entry) { return entry.first.expired(); });
+    State::Waiter waiter{view, ++state->next, std::move(completion)};
     if (view) {
-        latest->serials[view] = serial;
+        state->serials[view] = waiter.serial;
         view->setImage(nullptr);
     }
+    auto loop = RunLoop::main();
     const auto& scheme = url ? url->scheme() : std::nullopt;
     if (!scheme || (*scheme != "http" && *scheme != "https")) {
-        if (completion)
-            RunLoop::main()->post([completion] { completion(nullptr); });
+        loop->post([state, waiter] { state->finish(waiter, nullptr); });
         return;
     }
+    std::string key = url->absoluteString();
+    if (auto image = state->lookUp(key)) {
+        loop->post([state, waiter, image] { state->finish(waiter, image); });
+        return;
+    }
+    auto [flight, first] = state->inFlight.try_emplace(key);
+    flight->second.push_back(std::move(waiter));
+    if (!first)
+        return;
+
     HttpRequest request;
-    request.url = url->absoluteString();
-    std::weak_ptr<ImageView> weakView = view;
-    HttpLoader::shared()->send(
-        std::move(request), [latest, weakView, serial, completion](HttpReply reply) {
+    request.url = key;
+    request.maxBodyBytes = state->limits.maxBodyBytes;
+    HttpLoader::shared()->send(std::move(request), [state, key, loop](HttpReply reply) {
+        bool ok = reply.status && *reply.status >= 200 && *reply.status < 300 && reply.body;
+        if (!ok) {
+            state->complete(key, nullptr);
+            return;
+        }
+        std::size_t maxPixels = state->limits.maxPixels;
+        state->decoderFor(loop).async([state, key, loop, maxPixels,
+                                       body = std::move(*reply.body)]() mutable {
             ImagePtr image;
-            bool ok = reply.status && *reply.status >= 200 && *reply.status < 300 && reply.body;
-            if (ok)
-                if (auto size = decodedSize(*reply.body))
-                    image = Image::make(*size, 1);
-            if (auto v = weakView.lock()) {
-                auto found = latest->serials.find(v);
-                if (found != latest->serials.end() && found->second == serial)
-                    v->setImage(image);
-            }
-            if (completion)
-                completion(image);
+            if (auto decoded = decodeImage(body.data(), body.size(), maxPixels))
+                image =
+                    Image::withPixels(decoded->width, decoded->height, std::move(decoded->rgba));
+            loop->post([state, key, image] { state->complete(key, image); });
         });
+    });
 }
 
 } // namespace zel::platform::ui

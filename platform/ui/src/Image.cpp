@@ -1,10 +1,13 @@
 #include "zel/platform/ui/Image.hpp"
 
+#include "ImageDecoder.hpp"
 #include "zel/platform/LibraryResources.hpp"
 #include "zel/platform/ui/Screen.hpp"
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 namespace zel::platform::ui {
@@ -17,22 +20,36 @@ std::string& imageDirectory() {
     return dir;
 }
 
-// Reads the pixel size from a PNG header; false when the file is not a PNG.
-bool pngSize(const std::string& path, std::uint32_t& w, std::uint32_t& h) {
+// Interface images are few and drawn often: each file is decoded once for the process.
+struct DecodedFile {
+    int width;
+    int height;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+};
+std::mutex filesMutex;
+std::map<std::string, DecodedFile>& decodedFiles() {
+    static auto* files = new std::map<std::string, DecodedFile>;
+    return *files;
+}
+
+std::optional<DecodedFile> decodeFile(const std::string& path) {
+    {
+        std::lock_guard lock(filesMutex);
+        auto found = decodedFiles().find(path);
+        if (found != decodedFiles().end())
+            return found->second;
+    }
     std::ifstream in(path, std::ios::binary);
-    unsigned char header[24];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-        return false;
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!std::equal(signature, signature + 8, header))
-        return false;
-    auto be = [&](int at) {
-        return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
-               std::uint32_t(header[at + 2]) << 8 | std::uint32_t(header[at + 3]);
-    };
-    w = be(16);
-    h = be(20);
-    return true;
+    if (!in)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = decodeImage(bytes.data(), bytes.size(), defaultMaxImagePixels);
+    if (!decoded)
+        return std::nullopt;
+    DecodedFile file{decoded->width, decoded->height,
+                     std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded->rgba))};
+    std::lock_guard lock(filesMutex);
+    return decodedFiles().emplace(path, std::move(file)).first->second;
 }
 
 } // namespace
@@ -50,10 +67,10 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     }
     for (double scale : {2.0, 3.0, 1.0}) {
         std::string suffix = scale == 1 ? "" : "@" + std::to_string(int(scale)) + "x";
-        std::uint32_t w = 0, h = 0;
         std::string path = dir + "/" + name + suffix + ".png";
-        if (pngSize(path, w, h)) {
-            auto image = make({w / scale, h / scale}, scale, name);
+        if (auto file = decodeFile(path)) {
+            auto image = make({file->width / scale, file->height / scale}, scale, name);
+            image->pixels_ = file->pixels;
             image->path_ = std::move(path);
             return image;
         }
@@ -71,8 +88,13 @@ std::shared_ptr<Image> Image::make(Size size, double scale, std::string name) {
 
 std::shared_ptr<Image> Image::withPixels(Size size, double scale, std::vector<std::uint8_t> rgba) {
     auto image = make(size, scale);
-    image->pixels_ = std::move(rgba);
+    image->pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
     return image;
+}
+
+const std::vector<std::uint8_t>& Image::pixels() const {
+    static const std::vector<std::uint8_t> none;
+    return pixels_ ? *pixels_ : none;
 }
 
 std::shared_ptr<Image> Image::filledCircle(double diameter, const Color& color) {
@@ -80,20 +102,21 @@ std::shared_ptr<Image> Image::filledCircle(double diameter, const Color& color) 
     int px = int(std::lround(diameter * scale));
     if (px <= 0)
         return nullptr;
-    auto image = make({diameter, diameter}, scale, "circle");
-    image->pixels_.assign(std::size_t(px) * std::size_t(px) * 4, 0);
+    std::vector<std::uint8_t> pixels(std::size_t(px) * std::size_t(px) * 4, 0);
     double r = px / 2.0;
     for (int y = 0; y < px; ++y)
         for (int x = 0; x < px; ++x) {
             double dx = x + 0.5 - r, dy = y + 0.5 - r;
             if (dx * dx + dy * dy > r * r)
                 continue;
-            auto* p = &image->pixels_[(std::size_t(y) * std::size_t(px) + std::size_t(x)) * 4];
+            auto* p = &pixels[(std::size_t(y) * std::size_t(px) + std::size_t(x)) * 4];
             p[0] = std::uint8_t(std::lround(color.red * 255));
             p[1] = std::uint8_t(std::lround(color.green * 255));
             p[2] = std::uint8_t(std::lround(color.blue * 255));
             p[3] = std::uint8_t(std::lround(color.alpha * 255));
         }
+    auto image = withPixels({diameter, diameter}, scale, std::move(pixels));
+    image->name_ = "circle";
     return image;
 }
 
@@ -106,9 +129,10 @@ std::shared_ptr<Image> Image::withRenderingMode(ImageRenderingMode mode) const {
 Color Image::pixelAt(int x, int y) const {
     int w = int(std::lround(size_.width * scale_));
     int h = int(std::lround(size_.height * scale_));
-    if (pixels_.empty() || x < 0 || y < 0 || x >= w || y >= h)
+    const auto& pixels = this->pixels();
+    if (pixels.empty() || x < 0 || y < 0 || x >= w || y >= h)
         return Color::clear();
-    const auto* p = &pixels_[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+    const auto* p = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
     return Color::rgba(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0);
 }
 

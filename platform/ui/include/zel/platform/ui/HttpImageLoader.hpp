@@ -2,32 +2,37 @@
 
 #include "zel/platform/ui/ImageLoader.hpp"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <vector>
+#include <memory>
 
 namespace zel::platform::ui {
 
-/// Fetches http and https URLs through the shared HTTP loader; other schemes leave the view
-/// empty. The image keeps the pixel size read from the PNG, JPEG or GIF header (at scale 1);
-/// a body in none of those formats, a status outside 200–299 or a transport error give none.
+/// Fetches http and https URLs through the shared HTTP loader and decodes them to pixels off
+/// the main loop: PNG, JPEG, GIF (its first frame) and the other formats the system's image
+/// loaders read, at scale 1. Other schemes, a status outside 200–299, a transport error, a
+/// body past `maxBodyBytes`, bytes that are no image and images of more than `maxPixels`
+/// pixels all leave the view empty. Decoded images are kept by URL, the most recently used up
+/// to `cacheBytes` of pixels, and loads of a URL already on its way share one request.
 class HttpImageLoader : public ImageLoader {
 public:
+    struct Limits {
+        std::size_t maxBodyBytes = 10 * 1024 * 1024;
+        std::size_t maxPixels = 4096 * 4096;
+        std::size_t cacheBytes = 64 * 1024 * 1024;
+    };
+
+    HttpImageLoader();
+    explicit HttpImageLoader(Limits limits);
+    ~HttpImageLoader() override;
+
     void load(const std::shared_ptr<ImageView>& view, const std::optional<Url>& url,
               Completion completion = {}) override;
 
-    /// The pixel size stored in an image file's header; nullopt when it is not one we read.
-    static std::optional<Size> decodedSize(const std::vector<std::uint8_t>& bytes);
-
 private:
-    // The latest load of each view; an older reply that arrives later is dropped. Shared with
-    // the replies in flight, which may outlive the loader.
-    struct Latest {
-        std::map<std::weak_ptr<ImageView>, std::uint64_t, std::owner_less<std::weak_ptr<ImageView>>>
-            serials;
-        std::uint64_t next = 0;
-    };
-    std::shared_ptr<Latest> latest_ = std::make_shared<Latest>();
+    // Shared with the replies and decodes in flight, which may outlive the loader.
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace zel::platform::ui

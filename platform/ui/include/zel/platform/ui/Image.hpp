@@ -12,16 +12,19 @@ namespace zel::platform::ui {
 
 enum class ImageRenderingMode { automatic, alwaysOriginal, alwaysTemplate };
 
-/// An image: a size in points at a scale, and for images drawn in code their RGBA pixels.
+/// An image: a size in points at a scale, and its RGBA pixels when it has any. Images are
+/// immutable, so copies share their pixels.
 class Image {
 public:
-    /// A PNG from the resources' images folder (`<name>@2x.png` preferred, then `<name>.png`);
-    /// null when missing, which leaves the slot it was meant for empty.
+    /// A PNG from the resources' images folder (`<name>@2x.png` preferred, then `<name>.png`),
+    /// decoded once per file; null when missing or not an image, which leaves the slot it was
+    /// meant for empty.
     static std::shared_ptr<Image> named(const std::string& name);
     static void setImageDirectory(std::string directory);
     /// A filled circle of `diameter` points at the screen scale; null for a zero diameter
     /// (no drawing context can be made).
     static std::shared_ptr<Image> filledCircle(double diameter, const Color& color);
+    /// An image of that size without pixels: it draws nothing.
     static std::shared_ptr<Image> make(Size size, double scale = 1, std::string name = {});
     /// An image drawn in code: `rgba` holds size × scale pixels (as `pixels()` describes).
     static std::shared_ptr<Image> withPixels(Size size, double scale,
@@ -34,8 +37,8 @@ public:
     const std::string& filePath() const { return path_; }
     ImageRenderingMode renderingMode() const { return mode_; }
     std::shared_ptr<Image> withRenderingMode(ImageRenderingMode mode) const;
-    /// RGBA, row-major, size × scale pixels; empty for images not drawn in code.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    /// RGBA, row-major, size × scale pixels; empty for an image without pixels.
+    const std::vector<std::uint8_t>& pixels() const;
     Color pixelAt(int x, int y) const;
 
 private:
@@ -44,7 +47,7 @@ private:
     std::string name_;
     std::string path_;
     ImageRenderingMode mode_ = ImageRenderingMode::automatic;
-    std::vector<std::uint8_t> pixels_;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;
