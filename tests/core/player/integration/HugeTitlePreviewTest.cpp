@@ -1,0 +1,120 @@
+#include "core/player/PlayerTestSupport.hpp"
+#include "support/LoopbackServer.hpp"
+#include "zel/layers/ZelDefaultPreviewLayer.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/layers/ZelLayerType.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/net/CurlHttpLoader.hpp"
+#include "zel/platform/ui/ImageLoader.hpp"
+#include "zel/platform/ui/Label.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+using namespace zel;
+
+namespace {
+
+// A scheduled start `seconds` from now, as the configuration writes dates.
+std::string isoIn(double seconds) {
+    auto when = std::chrono::system_clock::now() + std::chrono::seconds(std::lround(seconds));
+    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+    return text;
+}
+
+std::string hugeTitle() {
+    const std::string words = "The final of the season live from the river stadium ";
+    std::string text;
+    while (text.size() < 5'000'000)
+        text += words;
+    return text;
+}
+
+} // namespace
+
+// A broken or hostile configuration with a title of megabytes: the preview lays it out, the
+// countdown ticks, the status poll finds the event live, and the automatic tap starts the
+// stream road, all on the real loop within seconds.
+TEST(HugeTitlePreview, ThePreviewRoadReachesTheStreamRequestOnTheRealLoop) {
+    auto loop = platform::GLibRunLoop::create();
+    platform::RunLoop::setMain(loop);
+    platform::ui::Application::shared().reset();
+    platform::av::MediaBackend::setShared(platform::av::SimMediaBackend::create());
+    platform::av::AudioSession::setShared(nullptr);
+    {
+        test::LoopbackServer server;
+        const std::string title = hugeTitle();
+        server.reply("GET", "/config.json", 200,
+                     R"({"videoid": 7, "streamUrl": ")" + server.url("/live/master.m3u8") +
+                         R"(", "title": ")" + title + R"(", "date": ")" + isoIn(30) +
+                         R"(", "image": ")" + server.url("/poster.jpg") +
+                         R"(", "isLive": false, "isLivestream": true, "isDelivered": false,)" +
+                         R"( "pathToIsLive": ")" + server.url("/status") +
+                         R"(", "autoplay": true, "metaInformation": {}})");
+        server.reply("GET", "/status", 200, R"({"isLive": true})");
+        std::ifstream poster(std::string(ZEL_TEST_DATA_DIR) + "/images/poster.jpg",
+                             std::ios::binary);
+        server.reply("GET", "/poster.jpg", 200, {std::istreambuf_iterator<char>(poster), {}});
+        platform::HttpLoader::setShared(std::make_shared<platform::CurlHttpLoader>());
+
+        auto host = platform::ui::ViewController::create();
+        auto window = platform::ui::Window::create();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto container = platform::ui::View::create();
+        container->setFrame({0, 0, 375, 211});
+        host->view()->addSubview(container);
+        auto observer = std::make_shared<test::RecordingPlayerObserver>();
+        auto player = ZelPlayerBuilder::shared().createInlinePlayer(
+            ZelPlayerConfigConvertible::fromString(server.url("/config.json")),
+            ZelPlayer::ModeSettings::Inline(true, container, window), ZelPlayerRotation::create());
+        player->add(observer);
+        player->start();
+
+        std::shared_ptr<platform::ui::Label> titleLabel;
+        ASSERT_TRUE(loop->runUntil(
+            [&] {
+                auto previews = player->layerManager()->layers(ZelLayerType::preview);
+                if (previews && !previews->empty())
+                    if (auto preview =
+                            std::dynamic_pointer_cast<ZelDefaultPreviewLayer>(previews->front()))
+                        titleLabel = preview->titleLabel();
+                return titleLabel != nullptr;
+            },
+            15.0));
+        // Watched on every turn of the loop: the title laid out, first under the start text.
+        double tallest = 0;
+        bool startText = false;
+        bool requested = loop->runUntil(
+            [&] {
+                tallest = std::max(tallest, titleLabel->frame().height());
+                const auto& shown = titleLabel->text();
+                startText |= shown && shown->size() > title.size() &&
+                             shown->compare(0, title.size(), title) == 0;
+                return std::count(observer->events.begin(), observer->events.end(),
+                                  "state initializing(requestingStreamUrl)") > 0;
+            },
+            15.0);
+        EXPECT_TRUE(requested) << "last state: " << observer->events.back();
+        EXPECT_TRUE(startText) << "the title and the start date were shown";
+        EXPECT_GT(tallest, 100'000) << "the title was laid out in full";
+        EXPECT_EQ(server.requestsTo("GET", "/status").size(), 1u);
+
+        player->release();
+        loop->runUntil([] { return false; }, 0.5);
+        platform::HttpLoader::setShared(nullptr);
+    }
+    platform::ui::ImageLoader::setShared(nullptr);
+    platform::av::MediaBackend::setShared(nullptr);
+    platform::ui::Application::shared().reset();
+    platform::NotificationCenter::defaultCenter().reset();
+    platform::RunLoop::setMain(nullptr);
+}
