@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -38,6 +40,11 @@ std::string makeToken() {
 }
 
 constexpr const char* masterPlaylist = "/media/alt/master.m3u8";
+
+std::string readImage(const std::string& name) {
+    std::ifstream in(std::string(ZEL_EXAMPLES_DIR) + "/demo/images/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 } // namespace
 
@@ -91,6 +98,19 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::string configTemp
     });
     server.Post("/heartbeat/validate",
                 [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    // The sample's pictures: the event's poster (also the related videos' tiles) and the
+    // watermark logo.
+    const std::pair<const char*, const char*> pictures[] = {{"/final.jpg", "poster.jpg"},
+                                                            {"/4712.jpg", "poster.jpg"},
+                                                            {"/4713.jpg", "poster.jpg"},
+                                                            {"/watermark.png", "watermark.png"}};
+    for (const auto& [path, file] : pictures) {
+        std::string type = std::string(file).ends_with(".png") ? "image/png" : "image/jpeg";
+        server.Get(
+            path, [bytes = readImage(file), type](const httplib::Request&, httplib::Response& res) {
+                res.set_content(bytes, type);
+            });
+    }
     server.Get("/events/4711/status", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"isLive":true,"isDelivered":true})", "application/json");
     });

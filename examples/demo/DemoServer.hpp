@@ -6,9 +6,9 @@
 
 namespace zel::demo {
 
-/// The demo's own backend on 127.0.0.1: the HLS media, the configuration document, the
-/// stream-access and token services that turn the document's input into the stream URL, and
-/// the heartbeat and event-status services the document names.
+/// The demo's own backend on 127.0.0.1: the HLS media, the configuration document and its
+/// pictures, the stream-access and token services that turn the document's input into the
+/// stream URL, and the heartbeat and event-status services the document names.
 class DemoServer {
 public:
     /// What the bundled sample sends to the stream-access service.
