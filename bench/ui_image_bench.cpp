@@ -3,9 +3,9 @@
 // what any program using it pays), in the same run. The two take turns; prints the ratio of
 // the medians.
 #include "zel/platform/Url.hpp"
-#include "zel/platform/VirtualRunLoop.hpp"
-#include "zel/platform/net/FakeHttpLoader.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
+#include "zel/testing/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -1,6 +1,6 @@
-#include "support/SimPlatform.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/Renderer.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "GoldenImage.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
 #include "zel/platform/ui/ImageView.hpp"
 #include "zel/platform/ui/Renderer.hpp"
+#include "zel/testing/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,3 @@
-#include "core/player/PlayerTestSupport.hpp"
-#include "support/LoopbackServer.hpp"
 #include "zel/layers/ZelDefaultPreviewLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
@@ -7,6 +5,8 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/platform/ui/ImageLoader.hpp"
 #include "zel/platform/ui/Label.hpp"
+#include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
