@@ -108,8 +108,10 @@ TEST(HugeTitlePreview, ThePreviewRoadReachesTheStreamRequestOnTheRealLoop) {
         EXPECT_GT(tallest, 100'000) << "the title was laid out in full";
         EXPECT_EQ(server.requestsTo("GET", "/status").size(), 1u);
 
-        player->release();
-        loop->runUntil([] { return false; }, 0.5);
+        bool released = false;
+        player->release([&] { released = true; });
+        EXPECT_TRUE(loop->runUntil([&] { return released; }, 10.0));
+        loop->runUntil([] { return false; }, 0.5); // the layers' last animations
         platform::HttpLoader::setShared(nullptr);
     }
     platform::ui::ImageLoader::setShared(nullptr);
