@@ -279,6 +279,10 @@ void ZelPlayer::composePreviewLayer(const std::shared_ptr<ZelPlayerConfig>& conf
 }
 
 void ZelPlayer::previewOverlayTapped() {
+    // A preview fading out may still hear a late status answer and tap by itself: a released
+    // player has nothing left to start.
+    if (!state_ || !layerManager_)
+        return;
     if (previewLayerDelegate && !previewLayerDelegate->shouldStartPlayback(*this))
         return;
     if (auto previews = layerManager_->layers(ZelLayerType::preview);

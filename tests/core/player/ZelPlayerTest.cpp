@@ -145,6 +145,32 @@ TEST_F(PlayerTest, ReleaseCompletesOnceAndAReleasedPlayerIgnoresCalls) {
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
 }
 
+TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
+    // The preview polls the event's status once a second. The first answer makes the event
+    // live and taps play by itself; the preview fades out. A second answer, slower to come,
+    // lands while it still fades, after the host released the player.
+    const char* statusUrl = "https://status.example.com/events/7";
+    sim.http().reply("GET", statusUrl, 200, R"({"isLive": true})", {}, 1.2);
+    auto config = vodConfig(true, false);
+    config->status()->isLivestream = true;
+    config->status()->scheduledDate =
+        std::chrono::system_clock::time_point(std::chrono::seconds(std::lround(sim.now() + 30)));
+    config->status()->updatePath = statusUrl;
+    auto player = inlinePlayer(config);
+    player->start();
+    sim.runUntilIdle();
+    sim.advance(1.5);
+    ASSERT_EQ(sim.http().requestsTo("GET", statusUrl).size(), 1u);
+    sim.http().reply("GET", statusUrl, 200, R"({"isLive": true})", {}, 0.3);
+    sim.advance(0.7); // the first answer: live, the automatic tap, the fade begins
+    ASSERT_EQ(sim.http().requestsTo("GET", statusUrl).size(), 2u);
+    EXPECT_TRUE(player->mediaSession());
+    player->release();
+    sim.advance(10.0);
+    EXPECT_FALSE(player->state());
+    EXPECT_FALSE(player->mediaSession());
+}
+
 TEST_F(PlayerTest, MasterRules) {
     auto first = inlinePlayer(vodConfig(false));
     auto second = inlinePlayer(vodConfig(false));
