@@ -127,14 +127,14 @@ void HttpImageLoader::load(const std::shared_ptr<ImageView>& view, const std::op
             return;
         }
         std::size_t maxPixels = state->limits.maxPixels;
-        state->decoderFor(loop).async([state, key, loop, maxPixels,
-                                       body = std::move(*reply.body)]() mutable {
-            ImagePtr image;
-            if (auto decoded = decodeImage(body.data(), body.size(), maxPixels))
-                image =
-                    Image::withPixels(decoded->width, decoded->height, std::move(decoded->rgba));
-            loop->post([state, key, image] { state->complete(key, image); });
-        });
+        state->decoderFor(loop).async(
+            [state, key, loop, maxPixels, body = std::move(*reply.body)]() mutable {
+                ImagePtr image;
+                if (auto decoded = decodeImage(body.data(), body.size(), maxPixels))
+                    image = Image::withPixels({double(decoded->width), double(decoded->height)}, 1,
+                                              std::move(decoded->rgba));
+                loop->post([state, key, image] { state->complete(key, image); });
+            });
     });
 }
 
