@@ -8,9 +8,11 @@ SimPlatform::SimPlatform()
     platform::RunLoop::setMain(loop_);
     platform::LogSink::setShared(log_);
     platform::HttpLoader::setShared(http_);
+    cast_ = platform::cast::SimCastLibrary::install();
 }
 
 SimPlatform::~SimPlatform() {
+    platform::cast::CastLibrary::setShared(nullptr);
     platform::HttpLoader::setShared(nullptr);
     platform::LogSink::setShared(nullptr);
     platform::RunLoop::setMain(nullptr);

@@ -1,29 +1,48 @@
 #include "zel/cast/ZelChromeCast.hpp"
 
+#include "zel/ZelLogger.hpp"
+#include "zel/cast/ZelChromeCastLibraryConnection.hpp"
+#include "zel/cast/ZelChromeCastRotationRule.hpp"
+#include "zel/platform/cast/CastContext.hpp"
+#include "zel/platform/cast/DiscoveryManager.hpp"
+
 namespace zel {
 
-namespace {
-bool setUp = false;
-std::optional<std::string> receiverId;
-} // namespace
+using namespace platform::cast;
+
+std::shared_ptr<ZelChromeCast> ZelChromeCast::sharedInstance() {
+    static const auto instance = std::make_shared<ZelChromeCast>();
+    return instance;
+}
 
 void ZelChromeCast::setupChromeCast(const std::optional<std::string>& applicationID) {
-    if (setUp)
+    if (CastContext::isSharedInstanceInitialized())
         return;
-    setUp = true;
-    receiverId = applicationID;
+    CastOptions options;
+    options.discoveryCriteria.applicationID =
+        applicationID.value_or(std::string(defaultMediaReceiverApplicationID));
+    options.physicalVolumeButtonsWillControlDeviceVolume = true;
+    if (!CastContext::setSharedInstance(options)) {
+        ZelLogger::sharedInstance().log(ZelLogType::error,
+                                        ZelOSLog::ZelPlayerChromeSessionControllerLog(),
+                                        "No cast library installed: casting stays off.");
+        return;
+    }
+    ZelChromeCastConnection::setMaker([] { return ZelChromeCastLibraryConnection::create(); });
+    CastContext::sharedInstance()->discoveryManager().startDiscovery();
 }
 
-bool ZelChromeCast::isSetUp() {
-    return setUp;
+std::shared_ptr<ZelCastButton> ZelChromeCast::castButton(const platform::ui::Rect& frame,
+                                                         ZelCastButton::DialogMaker dialog) const {
+    if (!CastContext::isSharedInstanceInitialized())
+        return nullptr;
+    auto button = ZelCastButton::create(frame);
+    button->setDialog(std::move(dialog));
+    return button;
 }
 
-std::optional<std::string> ZelChromeCast::applicationID() {
-    return receiverId;
-}
-
-std::shared_ptr<ZelChromeCastRotationRule> ZelChromeCastRotationRule::shared() {
-    static auto rule = std::make_shared<ZelChromeCastRotationRule>();
+std::shared_ptr<ZelChromeCastRotationRule> ZelChromeCastRotationRule::sharedInstance() {
+    static const auto rule = std::make_shared<ZelChromeCastRotationRule>();
     return rule;
 }
 

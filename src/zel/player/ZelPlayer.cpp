@@ -6,6 +6,7 @@
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/ZelPlayerCustomLayerDelegate.hpp"
 #include "zel/cast/ZelChromeCast.hpp"
+#include "zel/cast/ZelChromeCastRotationRule.hpp"
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelConfigFeatureAdaption.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
@@ -76,7 +77,7 @@ ZelPlayer::createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
     player->layerManager_ = ZelLayerManager::create();
     // The shared cast rule is held once by the host's rotation object, however many players.
     if (rotation)
-        rotation->addOnce(ZelChromeCastRotationRule::shared());
+        rotation->addOnce(ZelChromeCastRotationRule::sharedInstance());
     player->rotation_ = rotation;
     player->mode_ =
         ZelPlayerModeInline::create(player->layerManager_->playerView(), settings, rotation);

@@ -1,5 +1,6 @@
 #include "zel/config/ZelChromeCastConfig.hpp"
 #include "zel/core/listeners/ZelErrorListener.hpp"
+#include "zel/platform/cast/Session.hpp"
 #include "zel/platform/rx/PublishSubject.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
@@ -28,7 +29,7 @@ public:
     std::shared_ptr<ZelChromeCastSession> currentSession() const override { return session; }
 
     void startSession() {
-        session = std::make_shared<ZelChromeCastSession>();
+        session = std::make_shared<ZelChromeCastSession>(nullptr, "scripted");
         if (auto d = delegate())
             d->sessionDidStart(*this, session);
     }

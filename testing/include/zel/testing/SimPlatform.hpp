@@ -2,6 +2,7 @@
 
 #include "zel/platform/Log.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/cast/SimCastLibrary.hpp"
 #include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
 #include <memory>
@@ -9,8 +10,9 @@
 namespace zel::test {
 
 /// One object that wires the simulated platform for a test: a virtual main loop, a scripted
-/// HTTP loader and an in-memory log. It installs them as the process's shared instances and
-/// restores the defaults when it goes.
+/// HTTP loader, an in-memory log and the simulated cast library (its context is set up by the
+/// component's start-up or by the test). It installs them as the process's shared instances
+/// and restores the defaults when it goes.
 class SimPlatform {
 public:
     SimPlatform();
@@ -21,6 +23,7 @@ public:
     platform::VirtualRunLoop& loop() { return *loop_; }
     platform::MemoryLogSink& log() { return *log_; }
     platform::FakeHttpLoader& http() { return *http_; }
+    platform::cast::SimCastLibrary& cast() { return *cast_; }
 
     /// Runs what is due now.
     void runUntilIdle() { loop_->runUntilIdle(); }
@@ -32,6 +35,7 @@ private:
     std::shared_ptr<platform::VirtualRunLoop> loop_;
     std::shared_ptr<platform::MemoryLogSink> log_;
     std::shared_ptr<platform::FakeHttpLoader> http_;
+    std::shared_ptr<platform::cast::SimCastLibrary> cast_;
 };
 
 } // namespace zel::test
