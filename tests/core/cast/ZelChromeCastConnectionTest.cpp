@@ -81,12 +81,13 @@ TEST_F(ConnectionTest, LibraryEventTable) {
         sim.runUntilIdle();
     };
     const CastError lost{CastErrorCode::disconnected, "lost"};
+    std::shared_ptr<SimCastLibrary> library;
     const std::vector<Row> rows = {
         {"device inserted",
          {},
-         [&] { sim.cast().addDevice("kitchen", "Kitchen"); },
+         [&] { library->addDevice("kitchen", "Kitchen"); },
          {"castDeviceFound kitchen"}},
-        {"device removed", {}, [&] { sim.cast().removeDevice("tv"); }, {"castDeviceLost tv"}},
+        {"device removed", {}, [&] { library->removeDevice("tv"); }, {"castDeviceLost tv"}},
         {"session started",
          {},
          [&] { connection->connectWith(tv->device()); },
@@ -128,7 +129,7 @@ TEST_F(ConnectionTest, LibraryEventTable) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // Each row on a library of its own, with "tv" discovered.
-        auto library = SimCastLibrary::install();
+        library = SimCastLibrary::install();
         ZelChromeCast::setupChromeCast("APP");
         tv = library->addDevice("tv", "Living room");
         sim.runUntilIdle();
