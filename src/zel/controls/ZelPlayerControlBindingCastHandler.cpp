@@ -42,7 +42,7 @@ void ZelPlayerControlBindingCastHandler::record(ZelPlayerControlType type,
                                                 const std::shared_ptr<platform::ui::View>& view) {
     if (!view)
         return;
-    controls_.push_back({type, view, {}});
+    controls_.push_back({type, view, {}, std::nullopt});
     if (connection_->castState() == ZelCastState::connected)
         bindToMediaController(controls_.back());
 }
@@ -63,10 +63,10 @@ void ZelPlayerControlBindingCastHandler::bindSubtitleLabel(
 }
 
 void ZelPlayerControlBindingCastHandler::bindMetaDataView(
-    const std::shared_ptr<platform::ui::View>& view, MetaDataFormatter formatter) {
+    const std::shared_ptr<platform::ui::View>& view, ZelMetaDataFormatter formatter) {
     if (!view)
         return;
-    controls_.push_back({ZelPlayerControlType::METADATA_VIEW, view, formatter});
+    controls_.push_back({ZelPlayerControlType::METADATA_VIEW, view, formatter, std::nullopt});
     if (formatter)
         formatter(view, metaData_);
 }

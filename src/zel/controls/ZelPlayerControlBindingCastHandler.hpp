@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zel/config/MetaData.hpp"
-#include "zel/controls/ZelPlayerControlType.hpp"
+#include "zel/controls/ZelPlayerControlBindingRecord.hpp"
 #include "zel/platform/cast/MediaController.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 
@@ -26,16 +26,8 @@ class ZelPlayerControlBindingCastHandler
       public ZelChromeCastConnectionDelegate,
       public platform::cast::MediaControllerDelegate {
 public:
-    using MetaDataFormatter = std::function<void(const std::shared_ptr<platform::ui::View>&,
-                                                 const ZelPlayerConfigMetaData&)>;
-
-    /// One control the handler keeps, in the shape of the binder's records (the handler keeps
-    /// no subscriptions).
-    struct Record {
-        ZelPlayerControlType type;
-        std::shared_ptr<platform::ui::View> control;
-        MetaDataFormatter customFormatter;
-    };
+    /// The controls it keeps are records of the binder's shape, without subscriptions.
+    using Record = ZelPlayerControlBindingRecord;
 
     static std::shared_ptr<ZelPlayerControlBindingCastHandler> create();
 
@@ -49,7 +41,7 @@ public:
     void bindSubtitleLabel(const std::shared_ptr<platform::ui::Label>& label);
     /// Recorded; `formatter` runs at once with the current record and after every media status.
     void bindMetaDataView(const std::shared_ptr<platform::ui::View>& view,
-                          MetaDataFormatter formatter);
+                          ZelMetaDataFormatter formatter);
     /// Forgets these views and unbinds each from the media controller, recorded or not.
     void unbind(const std::vector<std::shared_ptr<platform::ui::View>>& views);
     /// Forgets every control and unbinds every view from the media controller.
