@@ -3,6 +3,7 @@
 #include "zel/ZelLogger.hpp"
 #include "zel/cast/ZelChromeCastLibraryConnection.hpp"
 #include "zel/cast/ZelChromeCastRotationRule.hpp"
+#include "zel/cast/ZelMediaSessionControllerChromeCast.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/cast/DiscoveryManager.hpp"
 
@@ -29,6 +30,13 @@ void ZelChromeCast::setupChromeCast(const std::optional<std::string>& applicatio
         return;
     }
     ZelChromeCastConnection::setMaker([] { return ZelChromeCastLibraryConnection::create(); });
+    ZelChromeCastPlaybackChannel::setMaker(
+        [](std::shared_ptr<ZelChromeCastConfig> config, std::shared_ptr<ZelURLAsset> asset,
+           std::optional<std::int64_t> videoId,
+           ZelPlayerConfigMetaData metaData) -> std::shared_ptr<ZelChromeCastPlaybackChannel> {
+            return ZelMediaSessionControllerChromeCast::create(std::move(config), std::move(asset),
+                                                               videoId, metaData);
+        });
     CastContext::sharedInstance()->discoveryManager().startDiscovery();
 }
 

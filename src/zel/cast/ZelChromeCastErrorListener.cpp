@@ -31,6 +31,7 @@ SessionManager* ZelChromeCastErrorListener::sessionManager() const {
 }
 
 void ZelChromeCastErrorListener::setupObservers() {
+    listening_ = true;
     auto self = shared_from_this();
     channel_->add(self);
     if (auto* manager = sessionManager()) {
@@ -40,6 +41,7 @@ void ZelChromeCastErrorListener::setupObservers() {
 }
 
 void ZelChromeCastErrorListener::removeObservers() {
+    listening_ = false;
     channel_->remove(shared_from_this());
     if (auto* manager = sessionManager())
         manager->removeListener(this);

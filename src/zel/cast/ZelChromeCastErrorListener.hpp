@@ -30,6 +30,8 @@ public:
     /// Listens to the heartbeat channel and to the session manager, once each.
     void setupObservers();
     void removeObservers();
+    /// Between `setupObservers` and `removeObservers` (or the publishing of an error).
+    bool isListening() const { return listening_; }
     /// Publishes `error` on the main loop, then stops listening.
     void processError(const ZelError& error);
 
@@ -63,6 +65,7 @@ private:
     const std::shared_ptr<ZelChromeCastMessageChannel> channel_;
     std::weak_ptr<platform::cast::CastContext> context_;
     std::weak_ptr<platform::cast::Session> lastFailedSession_;
+    bool listening_ = false;
 };
 
 } // namespace zel

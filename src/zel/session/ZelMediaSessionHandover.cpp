@@ -102,13 +102,16 @@ ZelMediaSession::deactivateSelectedControllerAndCaptureData() {
     if (!selected)
         return nullptr;
     auto snapshot = ZelMediaSessionStaticStreamData::captureFrom(*selected->streamData());
-    if (auto local = std::dynamic_pointer_cast<ZelMediaSessionControllerAVPlayer>(selected);
-        local && local->player())
-        local->player()->pause();
     for (const auto& channel : sessionControllers_) {
         channel->deactivate();
         channel->setDelegate(nullptr);
     }
+    // Paused only once it signals nobody: the pause belongs to the handover, not to the
+    // viewer, and the session must still know it was playing when the next channel reports
+    // its output.
+    if (auto local = std::dynamic_pointer_cast<ZelMediaSessionControllerAVPlayer>(selected);
+        local && local->player())
+        local->player()->pause();
     return snapshot;
 }
 

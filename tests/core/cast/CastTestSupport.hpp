@@ -7,6 +7,7 @@
 #include "zel/platform/cast/Session.hpp"
 #include "zel/platform/cast/SessionManager.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
+#include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,10 @@ protected:
         tv = sim.cast().addDevice("tv", "Living room");
         sim.runUntilIdle();
     }
-    ~CastTest() override { ZelChromeCastConnection::setMaker(nullptr); }
+    ~CastTest() override {
+        ZelChromeCastConnection::setMaker(nullptr);
+        ZelChromeCastPlaybackChannel::setMaker(nullptr);
+    }
 
     platform::cast::SessionManager& manager() {
         return platform::cast::CastContext::sharedInstance()->sessionManager();

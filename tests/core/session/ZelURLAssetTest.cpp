@@ -3,6 +3,7 @@
 #include "zel/providers/ZelStreamUrlProviderBase.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/component/ScriptedStreamUrlProvider.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,7 @@ namespace rx = platform::rx;
 
 namespace {
 
-/// A provider whose requests the test answers by hand.
-class ScriptedProvider : public ZelStreamUrlProvider {
-public:
-    struct Request {
-        JsonObject data;
-        rx::SingleObserver<Url> observer;
-        bool disposed = false;
-    };
-    std::vector<std::shared_ptr<Request>> requests;
-
-    rx::Single<Url> streamUrl(const JsonObject& data) override {
-        return rx::Single<Url>([this, data](rx::SingleObserver<Url> observer) {
-            auto request = std::make_shared<Request>(Request{data, observer});
-            requests.push_back(request);
-            return rx::makeDisposable([request] { request->disposed = true; });
-        });
-    }
-    void answer(std::size_t index, const std::string& url) {
-        requests.at(index)->observer.success(*Url::parse(url));
-    }
-    void fail(std::size_t index, std::exception_ptr error) {
-        requests.at(index)->observer.error(std::move(error));
-    }
-};
+using ScriptedProvider = zel::test::ScriptedStreamUrlProvider;
 
 class URLAssetTest : public ::testing::Test {
 protected:
