@@ -1,4 +1,6 @@
 #include "DemoServer.hpp"
+#include "zel/testing/media/ClearKeyService.hpp"
+#include "zel/testing/media/HlsAesTestMedia.hpp"
 
 #include <httplib.h>
 
@@ -39,7 +41,12 @@ std::string makeToken() {
     return "exp=" + std::to_string(expiry) + "~acl=/media/*~hmac=" + signature;
 }
 
-constexpr const char* masterPlaylist = "/media/alt/master.m3u8";
+constexpr const char* masterPlaylist = "/protected/aes/index.m3u8";
+
+void answer(httplib::Response& res, const zel::test::ClearKeyService::Reply& reply) {
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+}
 
 std::string readImage(const std::string& name) {
     std::ifstream in(std::string(ZEL_EXAMPLES_DIR) + "/demo/images/" + name, std::ios::binary);
@@ -50,14 +57,17 @@ std::string readImage(const std::string& name) {
 
 struct DemoServer::Impl {
     httplib::Server server;
+    std::unique_ptr<zel::test::ClearKeyService> keys;
     std::thread thread;
     int port = 0;
 };
 
-DemoServer::DemoServer(std::filesystem::path mediaFolder, std::string configTemplate)
+DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path protectedFolder,
+                       std::string configTemplate)
     : impl_(std::make_unique<Impl>()) {
     auto& server = impl_->server;
     server.set_mount_point("/media", mediaFolder.string());
+    server.set_mount_point("/protected", protectedFolder.string());
     impl_->port = server.bind_to_any_port("127.0.0.1");
     const auto base = baseUrl();
     auto document = pointAt(std::move(configTemplate), base);
@@ -86,6 +96,22 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::string configTemp
         res.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><data><token status="0" auth=")" +
                             token + R"(" url=")" + base + masterPlaylist + R"("/></data>)",
                         "application/xml");
+    });
+    // The key service of the protected stream: certificate, a token for the viewer, and the
+    // licence, which carries the key only for that token.
+    impl_->keys = std::make_unique<zel::test::ClearKeyService>(zel::test::HlsAesTestMedia::key(),
+                                                               viewerAuthorization, makeToken());
+    auto* keys = impl_->keys.get();
+    server.Get("/fairplay/certificate", [keys](const httplib::Request&, httplib::Response& res) {
+        answer(res, keys->certificate());
+    });
+    server.Post("/token", [keys](const httplib::Request& req, httplib::Response& res) {
+        answer(res, keys->token(req.has_header("authorization")
+                                    ? std::optional(req.get_header_value("authorization"))
+                                    : std::nullopt));
+    });
+    server.Post("/fairplay/license", [keys](const httplib::Request& req, httplib::Response& res) {
+        answer(res, keys->licence(req.get_param_value("token"), req.body));
     });
     server.Get("/config.json", [document](const httplib::Request&, httplib::Response& res) {
         res.set_content(document, "application/json");

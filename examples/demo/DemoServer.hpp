@@ -8,13 +8,17 @@ namespace zel::demo {
 
 /// The demo's own backend on 127.0.0.1: the HLS media, the configuration document and its
 /// pictures, the stream-access and token services that turn the document's input into the
-/// stream URL, and the heartbeat and event-status services the document names.
+/// stream URL, the key service of the protected stream, and the heartbeat and event-status
+/// services the document names.
 class DemoServer {
 public:
-    /// What the bundled sample sends to the stream-access service.
+    /// What the bundled sample sends to the stream-access service, and what the demo host
+    /// hands the key service.
     static constexpr const char* viewerAuthorization = "Bearer demo-viewer-4711";
 
-    DemoServer(std::filesystem::path mediaFolder, std::string configTemplate);
+    /// `protectedFolder`: the AES-128 stream whose keys only the key service hands out.
+    DemoServer(std::filesystem::path mediaFolder, std::filesystem::path protectedFolder,
+               std::string configTemplate);
     ~DemoServer();
     std::string baseUrl() const;
 

@@ -3,6 +3,8 @@
 #include "DemoServer.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelDRM.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
 #include "zel/modes/ZelPlayerRotation.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
@@ -14,6 +16,7 @@
 #include "zel/platform/ui/Window.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/media/HlsAesTestMedia.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <cstdio>
@@ -251,7 +254,8 @@ int runDemo(Options options) {
     if (options.config.empty()) {
         const auto& media = zel::test::HlsTestMedia::folder();
         server = std::make_unique<zel::demo::DemoServer>(
-            media, readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
+            media, zel::test::HlsAesTestMedia::folder(),
+            readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
         source = ZelPlayerConfigConvertible::fromString(server->baseUrl() + "/config.json");
     } else if (options.config.find("://") != std::string::npos) {
         source = ZelPlayerConfigConvertible::fromString(options.config);
@@ -269,11 +273,22 @@ int runDemo(Options options) {
     root->view()->addSubview(container);
 
     auto demo = std::make_shared<Demo>(options, loop, window);
+    // The host completes the DRM settings with the viewer's authorization for the key service.
+    struct KeyAuthorization : ZelPlayerConfigDelegate {
+        std::shared_ptr<ZelPlayerConfig>
+        playerConfig(ZelPlayer&, std::shared_ptr<ZelPlayerConfig> config) override {
+            if (auto drm = config ? config->drm() : nullptr)
+                drm->customData.insert_or_assign(
+                    "authorization", std::string(zel::demo::DemoServer::viewerAuthorization));
+            return config;
+        }
+    };
     ZelPlayer::setup(ZelPlayerSetup(), {});
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         source, ZelPlayer::ModeSettings::Inline(true, container, window),
         ZelPlayerRotation::create());
     demo->attach(player);
+    player->configDelegate = std::make_shared<KeyAuthorization>();
     player->add(demo);
     player->start();
     loop->postAfter(options.seconds, [demo] { demo->timeUp(); });

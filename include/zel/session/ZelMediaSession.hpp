@@ -58,7 +58,7 @@ class ZelMediaSession : public ZelMediaPlaybackControlable,
 public:
     using StateRelay = platform::rx::ValueRelay<ZelMediaSessionState>;
     /// Makes the content-key delegate that answers a protected asset's key requests from the
-    /// DRM provider. Installed by the DRM code; until then protected assets get none.
+    /// DRM provider. The built-in content-key loader unless replaced (tests may).
     using ContentKeyDelegateMaker =
         std::function<std::shared_ptr<platform::av::AssetResourceLoaderDelegate>(
             const std::shared_ptr<ZelDRMProvider>&)>;

@@ -13,6 +13,7 @@
 #include "zel/platform/rx/Disposable.hpp"
 #include "zel/providers/ZelAdvertisementProviderFactory.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
+#include "zel/providers/drm/ZelAVAssetResourceLoaderDelegate.hpp"
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/session/ZelURLAsset.hpp"
@@ -28,7 +29,11 @@ namespace {
 std::mutex contentKeyMakerMutex;
 
 ZelMediaSession::ContentKeyDelegateMaker& contentKeyMaker() {
-    static ZelMediaSession::ContentKeyDelegateMaker maker;
+    static ZelMediaSession::ContentKeyDelegateMaker maker =
+        [](const std::shared_ptr<ZelDRMProvider>& provider)
+        -> std::shared_ptr<platform::av::AssetResourceLoaderDelegate> {
+        return ZelAVAssetResourceLoaderDelegate::create(provider);
+    };
     return maker;
 }
 

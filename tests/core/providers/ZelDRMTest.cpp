@@ -1,7 +1,7 @@
 #include "zel/config/ZelDRM.hpp"
 #include "zel/core/config/ZelDRMReader.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
-#include "zel/providers/drm/ZelDRMBuiltInProvider.hpp"
+#include "zel/providers/drm/ZelDRMProviderVerimatrix.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -111,9 +111,7 @@ TEST(ZelDRMTest, ReaderTakesTypedValuesAndUrlsOnly) {
 }
 
 TEST(ZelDRMProviderFactoryTest, UnregisteredNamesFallBackToTheBuiltInProvider) {
-    auto builtIn = zel::ZelDRMBuiltInProvider::make(std::make_shared<ZelDRM>());
-    const auto& builtInRef = *builtIn;
-    const std::type_info& builtInType = typeid(builtInRef);
+    const std::type_info& builtInType = typeid(zel::ZelDRMProviderVerimatrix);
 
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include "zel/platform/av/GstMediaBackend.hpp"
 
+#include "ContentKeyProxy.hpp"
 #include "GstAssetLoader.hpp"
 #include "GstMediaPlayer.hpp"
 #include "PipelineTeardown.hpp"
@@ -23,11 +24,12 @@ std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) 
 }
 
 bool GstMediaBackend::waitForTeardowns(double seconds) {
-    return PipelineTeardown::waitForAll(seconds);
+    const bool pipelines = PipelineTeardown::waitForAll(seconds);
+    return ContentKeyProxy::waitForStops(seconds) && pipelines;
 }
 
 int GstMediaBackend::pendingTeardownCount() {
-    return PipelineTeardown::pending();
+    return PipelineTeardown::pending() + ContentKeyProxy::pendingStops();
 }
 
 } // namespace zel::platform::av

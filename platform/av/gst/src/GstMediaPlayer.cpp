@@ -1,5 +1,6 @@
 #include "GstMediaPlayer.hpp"
 
+#include "ContentKeyProxy.hpp"
 #include "PlaybinPipeline.hpp"
 
 #include "zel/platform/Log.hpp"
@@ -7,6 +8,7 @@
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/Url.hpp"
+#include "zel/platform/av/AssetResourceLoader.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
 
 #include <algorithm>
@@ -50,6 +52,8 @@ void log(LogLevel level, const std::string& message) {
 struct GstMediaPlayer::State {
     bool sinksSync = true;
     std::unique_ptr<PlaybinPipeline> pipeline;
+    // Between the pipeline and the origin while the item's keys come from its resource loader.
+    std::shared_ptr<ContentKeyProxy> keyProxy;
     std::shared_ptr<PlayerItem> item;
     bool prerolled = false;
     bool ready = false;
@@ -88,6 +92,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     if (auto pipeline = std::move(s.pipeline)) {
         pipeline->tearDownAsync(afterFailure);
     }
+    ContentKeyProxy::stopAsync(std::move(s.keyProxy));
 }
 
 double GstMediaPlayer::currentTime() const {
@@ -154,8 +159,27 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
             self->onMetadata(std::move(items));
     };
+    // An asset whose resource loader has a delegate takes its keys from there: the pipeline
+    // then reads the playlists through the key proxy.
+    std::string uri = url;
+    if (const auto& loader = s.item->asset()->resourceLoader(); loader && loader->delegate()) {
+        std::weak_ptr<PlayerItem> weakItem = s.item;
+        s.keyProxy =
+            ContentKeyProxy::start(url, loader, [weakBase, weakItem](const MediaError& error) {
+                RunLoop::main()->post([weakBase, weakItem, error] {
+                    auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
+                    auto item = weakItem.lock();
+                    if (self && item && self->state_->item == item)
+                        self->onFailed(error);
+                });
+            });
+        if (s.keyProxy)
+            uri = s.keyProxy->entryUrl();
+        else
+            log(LogLevel::error, "No local port for the content-key proxy");
+    }
     s.pipeline =
-        std::make_unique<PlaybinPipeline>(url, PlaybinPipeline::Sync{sinksSync}, std::move(events));
+        std::make_unique<PlaybinPipeline>(uri, PlaybinPipeline::Sync{sinksSync}, std::move(events));
     s.pipeline->setVolume(volume(), isMuted());
     s.item->setSelectionHandler(
         [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {
@@ -226,6 +250,9 @@ void GstMediaPlayer::onFailed(MediaError error) {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
+    // Whatever the demuxer made of a refused key, the cause is the key.
+    if (auto keyFailure = s.keyProxy ? s.keyProxy->keyFailure() : std::nullopt)
+        error = *keyFailure;
     log(LogLevel::error, "Item failed: " + error.technicalDetail);
     s.failed = true;
     if (s.pipeline)

@@ -1,11 +1,11 @@
 #include "zel/providers/ZelDRMProviderFactory.hpp"
 
-#include "zel/providers/drm/ZelDRMBuiltInProvider.hpp"
+#include "zel/providers/drm/ZelDRMProviderVerimatrix.hpp"
 
 namespace zel {
 
 ZelDRMProviderFactory::ZelDRMProviderFactory() {
-    map.insert_or_assign(std::string(ZelDRMBuiltInProvider::type), &ZelDRMBuiltInProvider::make);
+    add<ZelDRMProviderVerimatrix>();
 }
 
 std::shared_ptr<ZelDRMProvider>
@@ -19,7 +19,7 @@ ZelDRMProviderFactory::createDRMProvider(std::shared_ptr<ZelDRM> drm) const {
             return provider;
         }
     }
-    return ZelDRMBuiltInProvider::make(drm);
+    return std::make_shared<ZelDRMProviderVerimatrix>(drm);
 }
 
 } // namespace zel

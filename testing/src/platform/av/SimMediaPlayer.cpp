@@ -3,6 +3,7 @@
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/Timer.hpp"
+#include "zel/platform/av/AssetResourceLoader.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
 
 #include <algorithm>
@@ -15,6 +16,16 @@ namespace zel::platform::av {
 namespace {
 // Times that differ by less than this are the same instant; virtual clocks add in steps.
 constexpr double kEpsilon = 1e-6;
+
+// The simulation's key request data: the certificate, '|', the content id.
+AssetResourceLoadingRequest::Data
+simKeyRequestData(const AssetResourceLoadingRequest::Data& certificate,
+                  const AssetResourceLoadingRequest::Data& contentId) {
+    auto data = certificate;
+    data.push_back('|');
+    data.insert(data.end(), contentId.begin(), contentId.end());
+    return data;
+}
 
 void invalidate(std::shared_ptr<Timer>& timer) {
     if (auto t = std::exchange(timer, nullptr))
@@ -134,9 +145,54 @@ void SimMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
             auto self = std::static_pointer_cast<SimMediaPlayer>(weak.lock());
             if (!self || self->impl_->item != item)
                 return;
-            self->becomeReady();
+            self->loadContentKeysThenBecomeReady();
         });
     updateMotion();
+}
+
+std::shared_ptr<AssetResourceLoadingRequest>
+SimMediaPlayer::requestContentKey(const std::string& url, bool renewal) {
+    auto request = AssetResourceLoadingRequest::create(url, simKeyRequestData);
+    contentKeyRequests_.push_back(request);
+    if (auto item = impl_->item)
+        item->asset()->resourceLoader()->issueRequest(request, renewal);
+    else
+        request->finishLoadingWithError({MediaErrorCode::contentIsNotAuthorized, "No item"});
+    return request;
+}
+
+void SimMediaPlayer::loadContentKeysThenBecomeReady() {
+    auto& s = *impl_;
+    s.readyTimer = nullptr;
+    if (s.script.contentKeyUrls.empty()) {
+        becomeReady();
+        return;
+    }
+    auto pending = std::make_shared<std::size_t>(s.script.contentKeyUrls.size());
+    std::weak_ptr<MediaPlayer> weak = weak_from_this();
+    auto item = s.item;
+    for (const auto& url : s.script.contentKeyUrls) {
+        auto request = AssetResourceLoadingRequest::create(
+            url, simKeyRequestData,
+            // Finishing may happen on the key queue: the item learns of it on the loop.
+            [weak, item, pending](const AssetResourceLoadingRequest& done) {
+                auto error = done.error();
+                RunLoop::main()->post([weak, item, pending, error] {
+                    auto self = std::static_pointer_cast<SimMediaPlayer>(weak.lock());
+                    if (!self || self->impl_->item != item || self->impl_->failed)
+                        return;
+                    if (error) {
+                        self->failItem({MediaErrorCode::contentIsNotAuthorized,
+                                        "The content key could not be loaded", error->description});
+                        return;
+                    }
+                    if (--*pending == 0)
+                        self->becomeReady();
+                });
+            });
+        contentKeyRequests_.push_back(request);
+        item->asset()->resourceLoader()->issueRequest(request);
+    }
 }
 
 void SimMediaPlayer::becomeReady() {

@@ -17,8 +17,10 @@
 
 // GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
 // through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
+// Also hlsdemux2 1.22 finalised after a stream that failed mid-way (a protected stream whose
+// key was refused): freeing one of its structures leaves a 32-byte GLib block behind.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
+    return "leak:_dl_init\nleak:gst_structure_free\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";

@@ -31,6 +31,12 @@ struct SimMediaScript {
     /// The item becomes ready (or fails with `itemLoadError`) this long after it became current.
     double itemReadyDelay = 0.0;
     std::optional<MediaError> itemLoadError;
+    /// Content-key URIs the stream names ("skd://<content id>"): when the item's ready delay has
+    /// passed, each is asked of the asset's resource loader, all at once; the item becomes
+    /// ready once every one has been answered with data, and fails with
+    /// `contentIsNotAuthorized` as soon as one fails. The key request data of a request is the
+    /// certificate, a '|' and the content id.
+    std::vector<std::string> contentKeyUrls;
     /// The item fails with `playbackError` once playback reaches `playbackErrorAt`.
     std::optional<MediaError> playbackError;
     double playbackErrorAt = 0.0;
@@ -61,6 +67,7 @@ struct SimMediaScript {
     std::optional<std::chrono::system_clock::time_point> programDateTimeStart;
 };
 
+class AssetResourceLoadingRequest;
 class SimMediaPlayer;
 
 /// The simulated backend: tests script assets by URL; URLs without a script play the default
@@ -100,6 +107,14 @@ public:
     void failItem(MediaError error);
     void publishMetadata(std::vector<MetadataItem> items);
     void setObservedBitrate(double bitsPerSecond);
+    /// Asks the current item's resource loader for `url`, as a stream does when it meets a key
+    /// or renews one; the answer only goes into `contentKeyRequests()`.
+    std::shared_ptr<AssetResourceLoadingRequest> requestContentKey(const std::string& url,
+                                                                   bool renewal = false);
+    /// Every content-key request made so far, in order, answered or not.
+    const std::vector<std::shared_ptr<AssetResourceLoadingRequest>>& contentKeyRequests() const {
+        return contentKeyRequests_;
+    }
     /// Seeks asked so far, in order (targets after clamping).
     const std::vector<double>& seekHistory() const { return seekHistory_; }
 
@@ -111,6 +126,7 @@ protected:
 
 private:
     explicit SimMediaPlayer(std::shared_ptr<SimMediaBackend> backend);
+    void loadContentKeysThenBecomeReady();
     void becomeReady();
     void refreshRanges();
     void updateLoadedRange();
@@ -120,6 +136,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<double> seekHistory_;
+    std::vector<std::shared_ptr<AssetResourceLoadingRequest>> contentKeyRequests_;
 };
 
 } // namespace zel::platform::av

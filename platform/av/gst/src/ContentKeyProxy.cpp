@@ -1,0 +1,294 @@
+#include "ContentKeyProxy.hpp"
+
+#include "ClearKey.hpp"
+#include "HlsPlaylistRewriter.hpp"
+
+#include "zel/platform/Base64.hpp"
+#include "zel/platform/Url.hpp"
+#include "zel/platform/av/AssetResourceLoader.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace zel::platform::av {
+
+namespace {
+
+using Data = std::vector<std::uint8_t>;
+
+// Three HTTP exchanges of up to 60 s each stand behind one key.
+constexpr auto kKeyWait = std::chrono::seconds(200);
+constexpr int kOriginConnectTimeout = 10;
+constexpr int kOriginReadTimeout = 30;
+
+std::string randomPath() {
+    std::random_device random;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
+    return text;
+}
+
+// Counts proxies handed to stopAsync and not stopped yet.
+struct StopRegistry {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+
+    static StopRegistry& instance() {
+        // Never destroyed: a stopping thread may outlive static destruction at exit.
+        static auto* registry = new StopRegistry();
+        return *registry;
+    }
+};
+
+/// What key requests under way share with the server's threads and the loader's finish.
+struct KeyWaits {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    std::optional<MediaError> failure;
+};
+
+struct KeyRequestState {
+    bool finished = false;
+    Data keyId;
+};
+
+} // namespace
+
+struct ContentKeyProxy::Impl {
+    httplib::Server server;
+    std::thread thread;
+    std::string prefix;
+    std::string entry;
+    std::weak_ptr<AssetResourceLoader> loader;
+    std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
+    HlsPlaylistRewriter rewriter{[this](const std::string& url) { return playlistUrl(url); },
+                                 [this](const std::string& url) { return keyUrl(url); }};
+
+    // The URL travels in the path, base64url: GStreamer unescapes parts of a query and
+    // cpp-httplib refuses a second '?', while these characters pass both untouched.
+    std::string playlistUrl(const std::string& url) const {
+        return prefix + "/p/" + base64Encode(url, Base64Alphabet::url) + ".m3u8";
+    }
+    std::string keyUrl(const std::string& url) const {
+        return prefix + "/k/" + base64Encode(url, Base64Alphabet::url);
+    }
+
+    void servePlaylist(const httplib::Request& req, httplib::Response& res);
+    void serveKey(const httplib::Request& req, httplib::Response& res);
+    /// Records the first failure and tells the owner, then answers the demuxer with bytes
+    /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
+    /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
+    void fail(MediaError error, httplib::Response& res) {
+        bool first = false;
+        {
+            std::lock_guard lock(waits->mutex);
+            if (!waits->failure) {
+                waits->failure = error;
+                first = true;
+            }
+        }
+        if (first && onKeyFailure)
+            onKeyFailure(error);
+        std::random_device random;
+        std::string noKey(16, '\0');
+        for (auto& byte : noKey)
+            byte = static_cast<char>(random());
+        res.set_content(noKey, "application/octet-stream");
+    }
+
+    std::function<void(const MediaError&)> onKeyFailure;
+};
+
+namespace {
+
+/// The URL a proxy path carries; empty when it carries none.
+std::string carriedUrl(const httplib::Request& req) {
+    if (req.matches.size() < 2)
+        return {};
+    const auto bytes = base64Decode(req.matches[1].str(), Base64Alphabet::url);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+} // namespace
+
+void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
+    const auto url = Url::parse(carriedUrl(req));
+    if (!url || !url->scheme() || !url->host() ||
+        (*url->scheme() != "http" && *url->scheme() != "https")) {
+        res.status = 400;
+        return;
+    }
+    std::string origin = *url->scheme() + "://";
+    origin += url->host()->find(':') != std::string::npos ? "[" + *url->host() + "]" : *url->host();
+    if (url->port())
+        origin += ":" + std::to_string(*url->port());
+    httplib::Client client(origin);
+    client.set_follow_location(true);
+    client.set_connection_timeout(kOriginConnectTimeout);
+    client.set_read_timeout(kOriginReadTimeout);
+    const std::string target = (url->path().empty() ? std::string("/") : url->path()) +
+                               (url->query() ? "?" + *url->query() : "");
+    auto reply = client.Get(target.c_str());
+    if (!reply) {
+        res.status = 502;
+        return;
+    }
+    if (reply->status != 200) {
+        res.status = reply->status;
+        return;
+    }
+    // After a redirect, relative URIs resolve against where the playlist was found.
+    auto base = *url;
+    if (!reply->location.empty())
+        if (auto moved = Url::parse(reply->location, *url))
+            base = *moved;
+    res.set_content(rewriter.rewrite(reply->body, base), "application/vnd.apple.mpegurl");
+}
+
+void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
+    const std::string uri = carriedUrl(req);
+    auto owner = loader.lock();
+    if (uri.empty() || !owner) {
+        res.status = 404;
+        return;
+    }
+    auto shared = waits;
+    auto state = std::make_shared<KeyRequestState>();
+    auto request = AssetResourceLoadingRequest::create(
+        uri,
+        [shared, state](const Data& certificate, const Data& contentId) {
+            auto keyId = ClearKey::keyIdFor(contentId);
+            {
+                std::lock_guard lock(shared->mutex);
+                state->keyId = keyId;
+            }
+            return ClearKey::licenceRequest(certificate, keyId);
+        },
+        [shared, state](const AssetResourceLoadingRequest&) {
+            std::lock_guard lock(shared->mutex);
+            state->finished = true;
+            shared->changed.notify_all();
+        });
+    owner->issueRequest(request);
+    owner.reset();
+    Data keyId;
+    bool finished = false;
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->changed.wait_for(lock, kKeyWait,
+                                 [&] { return state->finished || shared->stopping; });
+        finished = state->finished;
+        keyId = state->keyId;
+        if (!finished && shared->stopping) {
+            res.status = 503;
+            return;
+        }
+    }
+    if (!finished) {
+        fail({MediaErrorCode::contentIsNotAuthorized, "The content key did not come in time"}, res);
+        return;
+    }
+    if (auto error = request->error()) {
+        fail({MediaErrorCode::contentIsNotAuthorized, "The content key was refused",
+              error->description},
+             res);
+        return;
+    }
+    auto key = keyId.empty() ? std::nullopt : ClearKey::keyFrom(request->respondedData(), keyId);
+    if (!key) {
+        fail({MediaErrorCode::contentIsNotAuthorized, "The key response holds no usable key"}, res);
+        return;
+    }
+    res.set_content(std::string(key->begin(), key->end()), "application/octet-stream");
+}
+
+std::shared_ptr<ContentKeyProxy>
+ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                       std::function<void(const MediaError&)> onKeyFailure) {
+    auto impl = std::make_unique<Impl>();
+    impl->loader = std::move(loader);
+    impl->onKeyFailure = std::move(onKeyFailure);
+    const int port = impl->server.bind_to_any_port("127.0.0.1");
+    if (port <= 0)
+        return nullptr;
+    const std::string path = "/" + randomPath();
+    impl->prefix = "http://127.0.0.1:" + std::to_string(port) + path;
+    impl->entry = impl->playlistUrl(originUrl);
+    auto* self = impl.get();
+    impl->server.Get(path + "/p/([A-Za-z0-9_-]+)\\.m3u8",
+                     [self](const httplib::Request& req, httplib::Response& res) {
+                         self->servePlaylist(req, res);
+                     });
+    impl->server.Get(
+        path + "/k/([A-Za-z0-9_-]+)",
+        [self](const httplib::Request& req, httplib::Response& res) { self->serveKey(req, res); });
+    impl->thread = std::thread([self] { self->server.listen_after_bind(); });
+    return std::shared_ptr<ContentKeyProxy>(new ContentKeyProxy(std::move(impl)));
+}
+
+ContentKeyProxy::ContentKeyProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ContentKeyProxy::~ContentKeyProxy() {
+    {
+        std::lock_guard lock(impl_->waits->mutex);
+        impl_->waits->stopping = true;
+        impl_->waits->changed.notify_all();
+    }
+    impl_->server.stop();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+}
+
+const std::string& ContentKeyProxy::entryUrl() const {
+    return impl_->entry;
+}
+
+std::optional<MediaError> ContentKeyProxy::keyFailure() const {
+    std::lock_guard lock(impl_->waits->mutex);
+    return impl_->waits->failure;
+}
+
+void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
+    if (!proxy)
+        return;
+    {
+        std::lock_guard lock(proxy->impl_->waits->mutex);
+        proxy->impl_->waits->stopping = true;
+        proxy->impl_->waits->changed.notify_all();
+    }
+    auto& registry = StopRegistry::instance();
+    {
+        std::lock_guard lock(registry.mutex);
+        ++registry.running;
+    }
+    std::thread([proxy = std::move(proxy)]() mutable {
+        proxy.reset();
+        auto& registry = StopRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        --registry.running;
+        registry.done.notify_all();
+    }).detach();
+}
+
+bool ContentKeyProxy::waitForStops(double seconds) {
+    auto& registry = StopRegistry::instance();
+    std::unique_lock lock(registry.mutex);
+    return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [&] { return registry.running == 0; });
+}
+
+int ContentKeyProxy::pendingStops() {
+    auto& registry = StopRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.running;
+}
+
+} // namespace zel::platform::av

@@ -1,0 +1,97 @@
+#include "zel/config/ZelDRM.hpp"
+#include "zel/platform/Base64.hpp"
+#include "zel/platform/av/AssetResourceLoader.hpp"
+#include "zel/testing/component/SessionTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace zel;
+using namespace zel::platform::av;
+using namespace zel::test;
+
+namespace {
+
+constexpr const char* certUrl = "https://keys.example/cert";
+constexpr const char* tokenUrl = "https://keys.example/token";
+constexpr const char* licenceUrl = "https://keys.example/ckc";
+
+/// A protected stream: DRM settings in the configuration, the key service on fake HTTP.
+class ContentKeySessionTest : public SessionTest {
+public:
+    ContentKeySessionTest() {
+        auto drm = std::make_shared<ZelDRM>();
+        drm->enabled = true;
+        drm->certificate = platform::Url::parse(certUrl);
+        drm->tokenUrl = platform::Url::parse(tokenUrl);
+        drm->licenseAcquisitionUrl = platform::Url::parse(std::string(licenceUrl) + "?t=");
+        config->setDrm(drm);
+        sim.http().reply("GET", certUrl, 200, "CERT");
+        sim.http().reply("POST", tokenUrl, 200, R"({"data":{"token":"tok"}})");
+        sim.http().reply("POST", licenceUrl, 200,
+                         R"({"ckc":")" + platform::base64Encode(std::string("KEY")) + R"("})");
+    }
+
+    static SimMediaScript protectedScript(std::string keyUrl = "skd://content-1") {
+        SimMediaScript script;
+        script.contentKeyUrls = {std::move(keyUrl)};
+        return script;
+    }
+};
+
+} // namespace
+
+TEST_F(ContentKeySessionTest, ProtectedStreamLoadsWithTheKeyFromTheProvider) {
+    start(protectedScript());
+    EXPECT_EQ(state().rfind("active", 0), 0u) << state();
+    const auto& requests = player()->contentKeyRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(requests[0]->isFinished());
+    EXPECT_FALSE(requests[0]->error());
+    const auto key = requests[0]->respondedData();
+    EXPECT_EQ(std::string(key.begin(), key.end()), "KEY");
+    // The key request data went to the licence service made from certificate and content id.
+    const auto licences = sim.http().requestsTo("POST", licenceUrl);
+    ASSERT_EQ(licences.size(), 1u);
+    EXPECT_EQ(licences[0].url, std::string(licenceUrl) + "?t=tok");
+    const std::string body(licences[0].body->begin(), licences[0].body->end());
+    EXPECT_EQ(body, "spc=Q0VSVHxjb250ZW50LTE%3D"); // "CERT|content-1"
+}
+
+TEST_F(ContentKeySessionTest, AFailedKeyExchangeFailsTheSession) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::FakeHttpLoader&)> arrange;
+        std::string keyUrl = "skd://content-1";
+    };
+    const std::vector<Case> cases = {
+        {"certificate missing", [](auto& http) { http.reply("GET", certUrl, 404); }},
+        {"licence refused", [](auto& http) { http.reply("POST", licenceUrl, 403, "no"); }},
+        {"licence without key", [](auto& http) { http.reply("POST", licenceUrl, 200, "{}"); }},
+        {"key server unreachable",
+         [](auto& http) { http.failTransport("POST", tokenUrl, "refused"); }},
+        {"key URL without content id", [](auto&) {}, "skd://"},
+        {"key URL of another scheme", [](auto&) {}, "sdk://content-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (session)
+            session->close();
+        c.arrange(sim.http());
+        start(protectedScript(c.keyUrl));
+        EXPECT_EQ(state(), "error 1039");
+        ASSERT_EQ(player()->contentKeyRequests().size(), 1u);
+        EXPECT_TRUE(player()->contentKeyRequests()[0]->error());
+        // Put the working routes back for the next case.
+        sim.http().reply("GET", certUrl, 200, "CERT");
+        sim.http().reply("POST", tokenUrl, 200, R"({"data":{"token":"tok"}})");
+        sim.http().reply("POST", licenceUrl, 200,
+                         R"({"ckc":")" + platform::base64Encode(std::string("KEY")) + R"("})");
+    }
+}
+
+TEST_F(ContentKeySessionTest, WithoutDrmNoDelegateAnswersKeys) {
+    config->setDrm(nullptr);
+    start(protectedScript());
+    EXPECT_EQ(state(), "error 1039");
+    EXPECT_TRUE(sim.http().requestsTo("*", "https://keys.example").empty());
+}
