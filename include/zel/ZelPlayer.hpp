@@ -172,6 +172,8 @@ private:
     // as an observer of either.
     class SessionBridge;
     class ModeBridge;
+    // What the control binding needs of the player, held by the binding weakly.
+    class ControlBindingBridge;
 
     static std::shared_ptr<ZelPlayer>
     createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
@@ -237,6 +239,7 @@ private:
     std::shared_ptr<ZelPlayerRotation> rotation_;
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;
+    std::shared_ptr<ControlBindingBridge> controlBindingBridge_;
 };
 
 } // namespace zel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zel/config/MetaData.hpp"
+#include "zel/controls/ZelMetaDataFormatter.hpp"
 #include "zel/controls/ZelPlayerControlType.hpp"
 #include "zel/platform/rx/Disposable.hpp"
 #include "zel/platform/ui/View.hpp"
@@ -11,10 +11,6 @@
 #include <vector>
 
 namespace zel {
-
-/// A host's filling of a metadata view from the video's metadata.
-using ZelMetaDataFormatter = std::function<void(const std::shared_ptr<platform::ui::View>& view,
-                                                const ZelPlayerConfigMetaData& metaData)>;
 
 /// What the binder keeps for one bound control, and what the view modifier gets back when it
 /// asks for the controls of some kinds. The control is held strongly: a bound control lives

@@ -109,6 +109,7 @@ void ZelPlayer::setUp() {
     subscribeOnIsMaster();
     sessionBridge_ = std::make_shared<SessionBridge>(weak_from_this());
     modeBridge_ = std::make_shared<ModeBridge>(weak_from_this());
+    controlBindingBridge_ = std::make_shared<ControlBindingBridge>(weak_from_this());
     mode_->add(modeBridge_);
     mode_->add(layerManager_);
 }
@@ -248,8 +249,8 @@ void ZelPlayer::configLoaded(std::shared_ptr<ZelPlayerConfig> config) {
     config_ = config;
     setState(State::initializing(InitializingState::configProvided));
 
-    controlBinding_->setPlayer(shared_from_this());
-    controlBinding_->setConfig(config);
+    controlBinding_->bindPlayer(controlBindingBridge_);
+    controlBinding_->bindConfig(config);
     controlBinding_->setColors(config->colors(), true);
     controlBinding_->setPlayerControlsScheme(config->playerControlsScheme());
 
@@ -397,8 +398,8 @@ void ZelPlayer::mediaSessionStateChanged(const std::shared_ptr<ZelMediaSession>&
                                          const ZelMediaSessionState& current) {
     if (auto* active = current.asActive()) {
         if (active->state == ZelMediaSessionPlayingState::initializing) {
-            controlBinding_->setPlaybackControlable(session);
-            controlBinding_->setPlaybackSignals(session);
+            controlBinding_->bindControlable(session);
+            controlBinding_->bindProvider(session);
         }
         if (previous && previous->isInitializing() && config_ &&
             !config_->playbackOptions()->autoplay) {
@@ -501,7 +502,7 @@ void ZelPlayer::sessionReset() {
     }
     mediaSession_.reset();
     releaseAsset();
-    controlBinding_->setPlaybackControlable(nullptr);
+    controlBinding_->reset();
     if (layerManager_)
         layerManager_->reset();
     if (mode_)
@@ -517,7 +518,7 @@ void ZelPlayer::release(std::function<void()> completion) {
         return;
     auto self = shared_from_this();
     sessionReset();
-    controlBinding_->reset();
+    controlBinding_->release();
     if (layerManager_)
         layerManager_->release();
     for (const auto& observer : observers())

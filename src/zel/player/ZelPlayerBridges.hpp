@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zel/ZelPlayer.hpp"
+#include "zel/controls/ZelControlBindingPlayerAccess.hpp"
 #include "zel/modes/ZelPlayerModeObserver.hpp"
 #include "zel/session/ZelMediaSessionObserver.hpp"
 
@@ -39,6 +40,22 @@ public:
     void didChangeToInline(ZelPlayerMode& mode) override {
         if (auto player = player_.lock())
             player->didChangeToInline(mode);
+    }
+
+private:
+    std::weak_ptr<ZelPlayer> player_;
+};
+
+class ZelPlayer::ControlBindingBridge : public ZelControlBindingPlayerAccess {
+public:
+    explicit ControlBindingBridge(std::weak_ptr<ZelPlayer> player) : player_(std::move(player)) {}
+    std::shared_ptr<ZelPlayerMode> mode() const override {
+        auto player = player_.lock();
+        return player ? player->mode() : nullptr;
+    }
+    void release() override {
+        if (auto player = player_.lock())
+            player->release();
     }
 
 private:
