@@ -120,10 +120,15 @@ public:
     }
     void didChangeState(ZelMediaSession& session, const ZelMediaSessionState& state) override {
         say("session " + describe(state));
-        if (state.isCompleted()) {
+        if (state.isCompleted() && !ended_) {
             (void)session;
-            snapshot("end");
-            finish(0);
+            ended_ = true;
+            // The endscreen fades in over half a second; the end snapshot shows it in full.
+            auto self = shared_from_this();
+            after(1.0, [self] {
+                self->snapshot("end");
+                self->finish(0);
+            });
         }
     }
     void durationChanged(ZelMediaSession& session) override {
@@ -232,6 +237,7 @@ private:
     std::shared_ptr<ZelPlayer> player_;
     int lastSecond_ = -1;
     bool scripted_ = false;
+    bool ended_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 

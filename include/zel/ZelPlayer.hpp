@@ -42,6 +42,7 @@ class ZelPlayerControlBinding;
 class ZelPlayerControlLayer;
 class ZelPlayerControlOverlayFactory;
 class ZelPlayerCustomLayerDelegate;
+class ZelPlayerLayer;
 class ZelPlayerMode;
 class ZelPlayerRotation;
 class ZelStreamUrlProviderFactory;
@@ -217,6 +218,7 @@ private:
     void addControlLayer(const std::shared_ptr<ZelMediaSession>& session);
     void didFail(ZelError error);
     void createErrorOverlay(const ZelError& error);
+    std::shared_ptr<ZelPlayerLayer> createEndscreen(const std::shared_ptr<ZelPlayerConfig>& config);
     void sessionReset();
     void releaseAsset();
     void notifyObservers(const std::function<void(ZelPlayerObserver&)>& event);

@@ -10,6 +10,7 @@
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelConfigFeatureAdaption.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
+#include "zel/config/ZelEndscreen.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelWatermark.hpp"
@@ -18,6 +19,7 @@
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/controls/ZelPlayerControlLayerOverlay.hpp"
 #include "zel/controls/ZelPlayerControlOverlayFactory.hpp"
+#include "zel/controls/endscreen/ZelEndscreenLayerDefault.hpp"
 #include "zel/core/rx/WithPrevious.hpp"
 #include "zel/features/ZelFeatureLayer.hpp"
 #include "zel/features/ZelFeatureLayerDefault.hpp"
@@ -416,9 +418,47 @@ void ZelPlayer::mediaSessionStateChanged(const std::shared_ptr<ZelMediaSession>&
             createErrorOverlay(*suspended->error);
     } else if (auto* failed = current.asError()) {
         didFail(failed->error);
+    } else if (current.isCompleted()) {
+        if (auto layer = createEndscreen(config_))
+            if (auto view = layer->layerView())
+                layerManager_->insert(view, ZelLayerType::endscreen, true);
     }
-    // A completed session shows the endscreen once the endscreen layer exists; until then
-    // nothing changes.
+}
+
+std::shared_ptr<ZelPlayerLayer>
+ZelPlayer::createEndscreen(const std::shared_ptr<ZelPlayerConfig>& config) {
+    if (!config || !config->endscreen() || !config->endscreen()->isEnabled)
+        return nullptr;
+    auto layer = ZelEndscreenLayerDefault::create();
+    // Both handlers hold the player and the layer weakly: the configuration may outlive the
+    // player in the host's hands, and must not keep a released player or a removed layer.
+    std::weak_ptr<ZelPlayer> weak = shared_from_this();
+    std::weak_ptr<ZelEndscreenLayerDefault> weakLayer = layer;
+    config->endscreen()->onReplay = [weak, weakLayer] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto shown = weakLayer.lock(); shown && self->layerManager_)
+            self->layerManager_->removeLayer(shown->layerView(), ZelLayerType::endscreen, true);
+        if (self->mediaSession_)
+            if (auto channel = self->mediaSession_->selectedSessionController())
+                channel->seek(0.0, nullptr, nullptr);
+        self->play();
+    };
+    layer->setConfig(config);
+    layer->onDismiss = [weak](ZelPlayerControlLayerOverlay& overlay) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // A presented player exists for this one video: choosing another ends it.
+        if (std::dynamic_pointer_cast<ZelPlayerModePresentation>(self->mode_)) {
+            self->release();
+            return;
+        }
+        if (self->layerManager_)
+            self->layerManager_->removeLayer(overlay.layerView(), ZelLayerType::endscreen, true);
+    };
+    return layer;
 }
 
 void ZelPlayer::addControlLayer(const std::shared_ptr<ZelMediaSession>& session) {
