@@ -188,6 +188,7 @@ void ZelHeartbeat::reset() {
     onInitialized_ = nullptr;
     onInvalid_ = nullptr;
     disposeBag_ = std::make_unique<platform::rx::DisposeBag>();
+    validationInFlight_ = false;
     ++run_;
 }
 
@@ -215,14 +216,27 @@ void ZelHeartbeat::validate() {
         invalidate(error(ZelErrorType::heartbeatInvalidValidationUrl));
         return;
     }
+    // A service that stalls must not collect a new request every period, each waiting out
+    // its own time-out: the next one goes once the previous one has answered.
+    if (validationInFlight_) {
+        logInfo("Heartbeat validation still waiting for its answer.");
+        return;
+    }
+    validationInFlight_ = true;
     auto self = shared_from_this();
     const auto run = run_;
     send(ticketRequest(*url, ZelErrorType::heartbeatValidationError))
         .subscribe(
-            [](const std::vector<std::uint8_t>&) { logInfo("Hearbeat validation successful."); },
-            [self, run](std::exception_ptr e) {
+            [self, run](const std::vector<std::uint8_t>&) {
                 if (run == self->run_)
-                    self->invalidate(heartbeatErrorOf(e));
+                    self->validationInFlight_ = false;
+                logInfo("Hearbeat validation successful.");
+            },
+            [self, run](std::exception_ptr e) {
+                if (run != self->run_)
+                    return;
+                self->validationInFlight_ = false;
+                self->invalidate(heartbeatErrorOf(e));
             });
 }
 
