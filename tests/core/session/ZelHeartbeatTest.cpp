@@ -358,4 +358,3 @@ TEST_F(HeartbeatTest, AStalledServiceHasOneValidationInFlightAtATime) {
     EXPECT_TRUE(calls.invalid.empty());
     heartbeat->reset();
 }
-

@@ -30,12 +30,6 @@ std::optional<platform::Url> httpOnly(const std::optional<platform::Url>& url) {
     return url;
 }
 
-/// The text member "data" of a JSON object reply, top-level fragments accepted.
-std::optional<std::string> dataText(const std::vector<std::uint8_t>& body) {
-    auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    return jsonread::stringAt(&json, "data");
-}
-
 std::optional<ZelError> heartbeatErrorOf(const std::exception_ptr& error) {
     return asZelError(error);
 }
@@ -112,7 +106,7 @@ void ZelHeartbeat::start(OnInitialized onInitialized, OnInvalid onInvalid) {
         send(std::move(request))
             .subscribe(
                 [self](const std::vector<std::uint8_t>& body) {
-                    auto ticket = dataText(body);
+                    auto ticket = ZelHeartbeatResponseParser::dataText(body);
                     if (!ticket) {
                         self->invalidate(error(ZelErrorType::heartbeatInitError));
                         return;
@@ -156,7 +150,7 @@ void ZelHeartbeat::requestExternalSessionToken(const std::optional<platform::Url
     send(ticketRequest(*url, ZelErrorType::heartbeatExternalSessionTokenError))
         .subscribe(
             [self, run, onCompletion](const std::vector<std::uint8_t>& body) {
-                auto token = dataText(body);
+                auto token = ZelHeartbeatResponseParser::dataText(body);
                 const bool current = run == self->run_;
                 if (!token) {
                     auto failure = error(ZelErrorType::heartbeatExternalSessionTokenError);

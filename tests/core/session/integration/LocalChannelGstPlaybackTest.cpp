@@ -17,8 +17,10 @@
 
 // GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
 // through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
+// Also two small blocks GLib allocates while GStreamer frees a stopped playbin's stream
+// structures on the teardown thread, which no later call frees (seen from the player cycles).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
+    return "leak:_dl_init\nleak:gst_structure_free\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
