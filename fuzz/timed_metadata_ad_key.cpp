@@ -1,6 +1,7 @@
 // Feeds arbitrary text, as a timed-metadata item carries it, to the reader of the "ad_key"
 // JSON and the key to the ad-tag URL it makes: whatever the stream says, the URL stays on the
 // trigger's scheme and host, and nothing throws or crashes.
+#include "zel/platform/Url.hpp"
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
 
 #include <cstddef>
