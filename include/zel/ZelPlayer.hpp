@@ -238,6 +238,8 @@ private:
     // The asset of a stream request that no session has taken over yet.
     std::shared_ptr<ZelURLAsset> pendingAsset_;
     bool streamRequested_ = false;
+    // Set from the first release on: a mode that fades out keeps the state until it is done.
+    bool releasing_ = false;
     std::shared_ptr<ZelPlayerRotation> rotation_;
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;

@@ -198,7 +198,19 @@ struct LoopbackServer::Impl {
                 response.set_header(name, value);
             }
         }
-        if (!reply.body.empty()) {
+        if (reply.endlessBody) {
+            auto piece = reply.body.empty() ? std::string(64 * 1024, 'x') : reply.body;
+            response.set_chunked_content_provider(
+                contentType.value_or("application/octet-stream"),
+                [this, piece](std::size_t, httplib::DataSink& sink) {
+                    {
+                        std::lock_guard lock(mutex);
+                        if (stopping)
+                            return false;
+                    }
+                    return sink.write(piece.data(), piece.size());
+                });
+        } else if (!reply.body.empty()) {
             response.set_content(reply.body, contentType.value_or("application/octet-stream"));
         } else if (contentType) {
             response.set_header("Content-Type", *contentType);

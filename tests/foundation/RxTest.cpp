@@ -305,6 +305,31 @@ TEST(Single, CreateCallsBackOnceAndDisposalSilencesIt) {
     EXPECT_EQ(successes, 1);
 }
 
+// An operation that never answers (a stalled download) must not keep its subscriber alive
+// once the subscription is disposed, through any chain of operators.
+TEST(Single, DisposalReleasesWhatTheCallbacksHoldWhileTheOperationRuns) {
+    zel::test::SimPlatform sim;
+    std::vector<SingleObserver<int>> pending; // what the stalled operation keeps
+    auto stalled = Single<int>::create([&](SingleObserver<int> observer) {
+        pending.push_back(observer);
+        return emptyDisposable();
+    });
+    auto owner = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = owner;
+    auto subscription =
+        stalled.map([](int v) { return v; })
+            .observeOn(MainScheduler::instance())
+            .subscribe([owner](const int& v) { *owner = v; }, [owner](std::exception_ptr) {});
+    owner.reset();
+    ASSERT_FALSE(watch.expired());
+    subscription->dispose();
+    EXPECT_TRUE(watch.expired());
+    // A late answer reaches nobody.
+    pending.front().success(5);
+    sim.runUntilIdle();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(Single, ObserveOnDeliversOnTheLoop) {
     zel::test::SimPlatform sim;
     int value = 0;

@@ -99,10 +99,17 @@ TEST(UrlTest, RejectsTextsThatAreNoUrl) {
         "x#a#b",
         "http://x:99999/",
         "//host:port/x",
+        // An escape in the host decodes to a raw byte no URL may carry.
+        "https://userhttpon%Aes://user:pw",
+        "http://h%AE/",
     };
+    const auto base = Url::parse("https://h.example/a/");
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Url::parse(text).has_value());
+        if (text.find("://") != std::string::npos) {
+            EXPECT_FALSE(Url::parse(text, *base).has_value());
+        }
     }
 }
 

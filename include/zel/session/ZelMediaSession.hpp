@@ -221,6 +221,7 @@ private:
     void subscribeOnIsMasterChange();
     bool isChannelTypeAvailable(ZelMediaSessionOutputChannel type);
     bool shouldStartHeartbeat() const;
+    bool heartbeatInitializing() const;
     void startHeartbeat(std::function<void()> onInitialized);
     void suspendOnHeartbeatError(const ZelError& error);
     // The handover between the local and the cast channel.

@@ -157,6 +157,11 @@ GMainContext* GLibRunLoop::context() const {
     return impl_->context;
 }
 
+std::size_t GLibRunLoop::pendingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sources.size();
+}
+
 void GLibRunLoop::run() {
     GMainLoop* loop = g_main_loop_new(impl_->context, FALSE);
     {

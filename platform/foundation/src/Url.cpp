@@ -130,6 +130,11 @@ std::shared_ptr<const UrlParts> partsOf(CURLU* handle) {
     if (!text) {
         return nullptr;
     }
+    // libcurl decodes escapes in a host ("h%AE" becomes a raw byte): what it writes must
+    // still be a URL by our own rules, or a parsed URL's text would not parse again.
+    if (!mayStandInUrl(*text)) {
+        return nullptr;
+    }
     auto parts = std::make_shared<UrlParts>();
     parts->text = std::move(*text);
     parts->absolute = true;

@@ -1,6 +1,7 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
 
 #include "zel/platform/RunLoop.hpp"
+#include "zel/platform/net/HttpHeaderCollector.hpp"
 
 #include <curl/curl.h>
 
@@ -39,11 +40,13 @@ std::string_view trim(std::string_view text) {
 struct Exchange {
     HttpRequest request;
     HttpLoader::Completion completion;
-    std::shared_ptr<RunLoop> loop;
+    // Weak: the worker must never hold the last reference to a loop, or the loop (and every
+    // block queued on it, with what those hold) would be destroyed on the worker thread.
+    std::weak_ptr<RunLoop> loop;
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
-    HttpHeaders responseHeaders;
+    HttpHeaderCollector responseHeaders;
     std::vector<std::uint8_t> responseBody;
     bool bodyTooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -60,8 +63,10 @@ struct Exchange {
     }
 
     void deliver(HttpReply reply) {
-        auto target = std::move(loop);
-        if (!completion) {
+        auto target = loop.lock();
+        loop.reset();
+        if (!completion || !target) {
+            // Nobody is left to answer: the completion goes with the exchange.
             return;
         }
         target->post([completion = std::move(completion), reply = std::move(reply)]() mutable {
@@ -79,24 +84,8 @@ struct Exchange {
 size_t onResponseHeader(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const size_t length = size * count;
-    std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    if (line.starts_with("HTTP/")) {
-        // A new status line: an informational (1xx) block before it does not count.
-        exchange.responseHeaders.clear();
-    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-        if (!exchange.responseHeaders.empty()) {
-            auto& value = exchange.responseHeaders.back().second;
-            value += ' ';
-            value += trim(line);
-        }
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        exchange.responseHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
-                                              std::string(trim(line.substr(colon + 1))));
-    }
-    return length;
+    // Returning short makes libcurl stop the transfer.
+    return exchange.responseHeaders.addLine(std::string_view(data, length)) ? length : 0;
 }
 
 size_t onResponseBody(char* data, size_t size, size_t count, void* user) {
@@ -316,6 +305,10 @@ private:
     }
 
     static void finish(Exchange& exchange, CURLcode result) {
+        if (exchange.responseHeaders.tooLarge()) {
+            exchange.fail(headersTooLargeError());
+            return;
+        }
         if (exchange.bodyTooLarge) {
             exchange.fail(bodyTooLargeError(*exchange.request.maxBodyBytes));
             return;
@@ -330,7 +323,7 @@ private:
         if (status > 0) {
             reply.status = static_cast<int>(status);
         }
-        reply.headers = std::move(exchange.responseHeaders);
+        reply.headers = exchange.responseHeaders.take();
         if (!exchange.responseBody.empty()) {
             reply.body = std::move(exchange.responseBody);
         }

@@ -3,6 +3,7 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace zel::platform {
@@ -11,6 +12,17 @@ namespace {
 
 std::mutex sharedMutex;
 std::shared_ptr<HttpLoader> sharedLoader;
+
+// The default loader's worker thread must be stopped and joined while the process's statics
+// are still alive, not at some point of their destruction.
+void shutDownSharedLoader() {
+    std::shared_ptr<HttpLoader> loader;
+    {
+        std::lock_guard lock(sharedMutex);
+        loader = std::move(sharedLoader);
+    }
+    loader.reset();
+}
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -23,6 +35,8 @@ HttpLoader::~HttpLoader() = default;
 std::shared_ptr<HttpLoader> HttpLoader::shared() {
     std::lock_guard lock(sharedMutex);
     if (!sharedLoader) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(&shutDownSharedLoader); });
         sharedLoader = std::make_shared<CurlHttpLoader>();
     }
     return sharedLoader;
@@ -66,6 +80,10 @@ bool headerNameEquals(const std::string& a, const std::string& b) {
 
 std::string bodyTooLargeError(std::size_t maxBodyBytes) {
     return "reply body larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
+std::string headersTooLargeError() {
+    return "reply headers larger than " + std::to_string(maxHeaderBytes) + " bytes";
 }
 
 } // namespace zel::platform

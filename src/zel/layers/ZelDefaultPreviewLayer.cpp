@@ -281,21 +281,28 @@ void ZelDefaultPreviewLayer::updateStatus() {
         [](std::exception_ptr) {}));
 }
 
-void ZelDefaultPreviewLayer::applyStatusReply(const std::vector<std::uint8_t>& body) {
+std::shared_ptr<ZelPlayerConfig::Status>
+ZelDefaultPreviewLayer::readStatusReply(const ZelPlayerConfig::Status& current,
+                                        const std::vector<std::uint8_t>& body) {
     const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        return;
-    // A new status object: whoever holds the old one keeps what it saw.
+        return nullptr;
     auto status = std::make_shared<ZelPlayerConfig::Status>();
-    if (auto current = config_ ? config_->status() : nullptr) {
-        status->scheduledDate = current->scheduledDate;
-        status->isLivestream = current->isLivestream;
-        status->isLive = current->isLive;
-        status->isDelivered = current->isDelivered;
-        status->updatePath = current->updatePath;
-    }
-    status->isDelivered = boolAt(json, "isDelivered").value_or(status->isDelivered);
-    status->isLive = boolAt(json, "isLive").value_or(status->isLive);
+    status->scheduledDate = current.scheduledDate;
+    status->isLivestream = current.isLivestream;
+    status->updatePath = current.updatePath;
+    status->isDelivered = boolAt(json, "isDelivered").value_or(current.isDelivered);
+    status->isLive = boolAt(json, "isLive").value_or(current.isLive);
+    return status;
+}
+
+void ZelDefaultPreviewLayer::applyStatusReply(const std::vector<std::uint8_t>& body) {
+    static const ZelPlayerConfig::Status defaults;
+    const auto current = config_ ? config_->status() : nullptr;
+    // A new status object: whoever holds the old one keeps what it saw.
+    const auto status = readStatusReply(current ? *current : defaults, body);
+    if (!status)
+        return;
     if (config_) {
         config_->setStatus(status);
         updateContent(*config_);

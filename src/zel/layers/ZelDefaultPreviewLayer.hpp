@@ -76,6 +76,12 @@ public:
     static std::string composeStartText(const ZelPlayerConfig::Status& status,
                                         const std::optional<ZelPlayerConfig::MetaData>& metaData);
 
+    /// The status after a poll reply: "isLive" and "isDelivered" of a JSON object reply
+    /// replace those of `current` when they are Booleans, in a new status object. Null for any
+    /// other reply.
+    static std::shared_ptr<ZelPlayerConfig::Status>
+    readStatusReply(const ZelPlayerConfig::Status& current, const std::vector<std::uint8_t>& body);
+
     std::string typeName() const override { return "ZelDefaultPreviewLayer"; }
 
 protected:

@@ -554,8 +554,9 @@ void ZelPlayer::sessionReset() {
 
 void ZelPlayer::release(std::function<void()> completion) {
     ZEL_ASSERT_MAIN_LOOP();
-    if (!state_)
+    if (!state_ || releasing_)
         return;
+    releasing_ = true;
     auto self = shared_from_this();
     sessionReset();
     controlBinding_->release();

@@ -38,6 +38,12 @@ void ZelMediaSession::play() {
         log(ZelLogType::error, "Play failed - state != active");
         return;
     }
+    if (heartbeatInitializing()) {
+        // The initialisation under way plays on success and suspends on failure: playing
+        // now would play without a ticket.
+        log(ZelLogType::info, "Play waits for the heartbeat");
+        return;
+    }
     if (shouldStartHeartbeat()) {
         std::weak_ptr<ZelMediaSession> weak = weak_from_this();
         startHeartbeat([weak] {
@@ -78,6 +84,12 @@ bool ZelMediaSession::isChannelTypeAvailable(ZelMediaSessionOutputChannel type) 
 bool ZelMediaSession::shouldStartHeartbeat() const {
     const auto heartbeat = config_ ? config_->heartbeat() : nullptr;
     return heartbeat && heartbeat->isEnabled() && heartbeat->state() == ZelHeartbeatState::inactive;
+}
+
+bool ZelMediaSession::heartbeatInitializing() const {
+    const auto heartbeat = config_ ? config_->heartbeat() : nullptr;
+    return heartbeat && heartbeat->isEnabled() &&
+           heartbeat->state() == ZelHeartbeatState::initializing;
 }
 
 void ZelMediaSession::startHeartbeat(std::function<void()> onInitialized) {

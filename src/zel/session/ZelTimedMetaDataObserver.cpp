@@ -34,18 +34,6 @@ std::string percentEncoded(const std::string& text) {
     return out;
 }
 
-std::optional<std::string> adKeyOf(const platform::av::MetadataItem& item) {
-    if (!item.stringValue)
-        return std::nullopt;
-    const auto value = nlohmann::json::parse(*item.stringValue, nullptr, false);
-    if (!value.is_object())
-        return std::nullopt;
-    const auto key = value.find("ad_key");
-    if (key == value.end() || !key->is_string())
-        return std::nullopt;
-    return key->get<std::string>();
-}
-
 } // namespace
 
 std::shared_ptr<ZelTimedMetaDataObserver>
@@ -87,12 +75,22 @@ void ZelTimedMetaDataObserver::timedMetadataDidChange(
         return;
     }
     for (const auto& item : *items) {
-        const auto key = adKeyOf(item);
+        const auto key = item.stringValue ? adKeyOf(*item.stringValue) : std::nullopt;
         if (!key)
             continue;
         if (auto url = adTagUrl(*key))
             loadAdItems(*url);
     }
+}
+
+std::optional<std::string> ZelTimedMetaDataObserver::adKeyOf(const std::string& text) {
+    const auto value = nlohmann::json::parse(text, nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    const auto key = value.find("ad_key");
+    if (key == value.end() || !key->is_string())
+        return std::nullopt;
+    return key->get<std::string>();
 }
 
 std::optional<platform::Url> ZelTimedMetaDataObserver::adTagUrl(const std::string& adKey) const {

@@ -48,6 +48,8 @@ public:
     void cleanup();
     bool isObserving() const { return subscription_ != nullptr; }
 
+    /// The text "ad_key" of a metadata text that is a JSON object; none otherwise.
+    static std::optional<std::string> adKeyOf(const std::string& text);
     /// The ad-tag URL for `adKey`: the trigger path followed by the key with every character
     /// but letters, digits and "-._~" percent-encoded. None unless that makes an absolute http
     /// or https URL, so a key from the stream can never name another host or scheme on its own.

@@ -212,7 +212,11 @@ TEST(ZelPlayerConfigParser, DocumentAddressesMayOnlyBeWebAddresses) {
         "advertisement": {"enabled": true, "prerolls": [{"id": "p", "url": "ftp://ads.example/x"}]},
         "drmData": {"enabled": true, "tokenUrl": "file:///token",
                     "licenseType": {"fairplay": {"certificate": "https://drm.example/c"}}},
-        "endscreen": {"enabled": true, "related": [{"id": 1, "image": "data:text/plain,x"}]}
+        "endscreen": {"enabled": true, "related": [{"id": 1, "image": "data:text/plain,x"},
+                                                   {"id": 2}, {"id": 3, "image": ""}]},
+        "heartbeat": {"enabled": true, "initializeUrl": "file:///hb/init",
+                      "url": "https://hb.example/validate"},
+        "casting": {"chromecast": {"enabled": true, "credentialsUrl": "file:///cast/token"}}
     })");
     EXPECT_FALSE(config->streamUrl());
     EXPECT_EQ(config->status()->updatePath, "");
@@ -223,6 +227,13 @@ TEST(ZelPlayerConfigParser, DocumentAddressesMayOnlyBeWebAddresses) {
     EXPECT_FALSE(config->drm()->tokenUrl);
     EXPECT_TRUE(config->drm()->certificate);
     EXPECT_FALSE(config->endscreen()->related->at(0).imagePath);
+    // No image is kept as the empty text, not made absent.
+    EXPECT_EQ(config->endscreen()->related->at(1).imagePath, "");
+    EXPECT_EQ(config->endscreen()->related->at(2).imagePath, "");
+    EXPECT_FALSE(config->heartbeat()->initUrl());
+    EXPECT_TRUE(config->heartbeat()->validateUrl());
+    ASSERT_TRUE(config->chromecast());
+    EXPECT_FALSE(config->chromecast()->credentialsPath);
 }
 
 TEST(ZelPlayerConfigParser, HostileDocumentsNeverCrash) {

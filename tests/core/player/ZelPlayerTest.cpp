@@ -145,6 +145,25 @@ TEST_F(PlayerTest, ReleaseCompletesOnceAndAReleasedPlayerIgnoresCalls) {
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
 }
 
+// The presentation fades out before it is gone: a second release during the fade must not
+// tear down again nor complete twice.
+TEST_F(PlayerTest, ASecondReleaseDuringThePresentationFadeReturnsAtOnce) {
+    auto player = ZelPlayerBuilder::shared().createPresentationPlayer(
+        vodConfig(), host, ZelPlayerModeSettingsPresentation{}, rotation);
+    player->add(observer);
+    player->start();
+    sim.advance(1.0);
+    std::vector<std::string> completions;
+    player->release([&] { completions.push_back("first"); });
+    sim.advance(0.1);
+    ASSERT_TRUE(completions.empty()) << "the fade is still running";
+    player->release([&] { completions.push_back("second"); });
+    sim.advance(1.0);
+    EXPECT_EQ(completions, std::vector<std::string>{"first"});
+    EXPECT_FALSE(player->state());
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+}
+
 TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
     // The preview polls the event's status once a second. The first answer makes the event
     // live and taps play by itself; the preview fades out. A second answer, slower to come,
@@ -199,18 +218,32 @@ TEST_F(PlayerTest, SetupCompletesLaterWithNoError) {
 }
 
 TEST_F(PlayerTest, ManyCyclesLeaveNothingAlive) {
-    std::vector<std::weak_ptr<ZelPlayer>> players;
+    // Every long-lived kind a cycle makes: players, sessions, assets, layer managers and the
+    // views they placed, media players; replies, blocks and timers are what the loop holds.
+    std::vector<std::weak_ptr<const void>> made;
     for (int i = 0; i < 200; ++i) {
         auto player = inlinePlayer(vodConfig(i % 2 == 0));
-        players.push_back(player);
+        made.push_back(player);
+        made.push_back(player->layerManager());
         player->start();
         sim.advance(0.5);
+        if (auto session = player->mediaSession()) {
+            made.push_back(session);
+            made.push_back(session->asset());
+        }
+        for (const auto& view : container->subviews())
+            made.push_back(view);
+        for (const auto& media : backend->players())
+            made.push_back(media);
         player->release();
         sim.advance(0.5);
     }
     sim.advance(400.0);
-    EXPECT_TRUE(std::all_of(players.begin(), players.end(),
-                            [](const auto& player) { return player.expired(); }));
+    EXPECT_GT(made.size(), 600u);
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); }),
+              0);
+    EXPECT_TRUE(container->subviews().empty());
+    EXPECT_TRUE(backend->players().empty());
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 }

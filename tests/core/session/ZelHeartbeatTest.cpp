@@ -342,3 +342,19 @@ TEST_F(HeartbeatTest, TimerHoldsTheHeartbeatUntilReset) {
     weak.lock()->reset();
     EXPECT_TRUE(weak.expired());
 }
+
+TEST_F(HeartbeatTest, AStalledServiceHasOneValidationInFlightAtATime) {
+    auto heartbeat = active(10.0);
+    sim.http().reply("*", validateUrl, 204, "", {}, 45.0);
+    sim.advance(10.0);
+    EXPECT_TRUE(heartbeat->isValidating());
+    sim.advance(40.0); // four more periods while the first request waits
+    EXPECT_EQ(sentTo(validateUrl), 1u);
+    sim.advance(6.0); // answered
+    EXPECT_FALSE(heartbeat->isValidating());
+    sim.advance(5.0);
+    EXPECT_EQ(sentTo(validateUrl), 2u);
+    EXPECT_EQ(heartbeat->state(), ZelHeartbeatState::active);
+    EXPECT_TRUE(calls.invalid.empty());
+    heartbeat->reset();
+}

@@ -351,6 +351,40 @@ TEST_F(SessionTest, AHeartbeatStartsBeforePlaybackAndItsFailureSuspends) {
     EXPECT_EQ(state(), "active playing");
 }
 
+// A second play (a host's resume) while the initialisation is still out must not play
+// without a ticket: the outcome of the initialisation decides.
+class StalledHeartbeatSessionTest : public SessionTest {
+protected:
+    void playTwiceWhileTheInitialisationStalls(int status, const std::string& body) {
+        enableHeartbeat(30.0);
+        sim.http().reply("*", kHeartbeatInit, status, body, {}, 20.0);
+        SimMediaScript longClip;
+        longClip.duration = 600.0;
+        start(longClip);
+        session->play();
+        sim.advance(5.0);
+        ASSERT_EQ(config->heartbeat()->state(), ZelHeartbeatState::initializing);
+        session->play();
+        sim.advance(5.0);
+        EXPECT_EQ(player()->rate(), 0.0);
+        EXPECT_EQ(sim.http().requestsTo("*", kHeartbeatInit).size(), 1u);
+        sim.advance(11.0);
+    }
+};
+
+TEST_F(StalledHeartbeatSessionTest, PlayWaitsAndPlaysOnceTheInitialisationSucceeds) {
+    playTwiceWhileTheInitialisationStalls(200, R"({"data":"T1"})");
+    EXPECT_EQ(state(), "active playing");
+}
+
+TEST_F(StalledHeartbeatSessionTest, PlayWaitsAndSuspendsWithTheInitialisationError) {
+    playTwiceWhileTheInitialisationStalls(503, R"({"message":"down","code":503})");
+    ASSERT_TRUE(session->state()->isSuspended());
+    const auto current = *session->state();
+    EXPECT_TRUE(current.asSuspended()->error);
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
 TEST_F(SessionTest, AutoplayWaitsForTheStartDateSeekAndForALiveEvent) {
     SimMediaScript script;
     script.duration = 60.0;

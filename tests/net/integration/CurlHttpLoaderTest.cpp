@@ -190,6 +190,34 @@ TEST_F(CurlHttpLoaderTest, ABodyPastTheCapIsNotReadAndEndsInATransportError) {
     }
 }
 
+TEST_F(CurlHttpLoaderTest, AnEndlessBodyEndsAtTheDefaultCap) {
+    ScriptedReply endless = ScriptedReply::withStatus(200);
+    endless.endlessBody = true;
+    server.reply("GET", "/endless", endless);
+
+    HttpReply reply = fetch(request("GET", "/endless"));
+
+    EXPECT_FALSE(reply.status);
+    EXPECT_FALSE(reply.body);
+    EXPECT_EQ(reply.transportError, bodyTooLargeError(defaultMaxBodyBytes));
+}
+
+TEST_F(CurlHttpLoaderTest, HeadersPastTheLimitEndInATransportError) {
+    test::HeaderList many;
+    for (int i = 0; i < 200; ++i)
+        many.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+    server.reply("GET", "/headers", 200, "body", many);
+    server.reply("GET", "/fine", 200, "body", {many.begin(), many.begin() + 50});
+
+    HttpReply flooded = fetch(request("GET", "/headers"));
+    EXPECT_FALSE(flooded.status);
+    EXPECT_EQ(flooded.transportError, headersTooLargeError());
+
+    HttpReply fine = fetch(request("GET", "/fine"));
+    EXPECT_EQ(fine.status, 200);
+    EXPECT_EQ(fine.headers.size() >= 50, true);
+}
+
 TEST_F(CurlHttpLoaderTest, UnreachableOrMalformedUrlsAreTransportErrors) {
     std::string closedPortUrl;
     {

@@ -210,15 +210,20 @@ void GstMediaPlayer::onPrerolled() {
         s.item->setBufferState(true, false);
         s.item->setStatus(PlayerItemStatus::readyToPlay);
         setStatus(PlayerStatus::readyToPlay);
-        if (rate() > 0)
-            s.pipeline->setPlaying(true);
+        // A start position is sought while still paused, and playing starts once that seek
+        // has prerolled: a flushing seek sent while the pipeline is on its way to PLAYING
+        // races GStreamer's state change against the flush (lock-order inversions inside it).
         if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
             startSeek(*pending, 0, 0);
+        else if (rate() > 0)
+            s.pipeline->setPlaying(true);
     } else if (s.seekTarget) {
         s.seekTarget.reset();
         s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
         refresh();
         finishSeek(true);
+        if (state_->pipeline && !state_->failed && rate() > 0)
+            state_->pipeline->setPlaying(true);
     }
     updateTimeControl();
 }
@@ -419,7 +424,8 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         });
         return;
     }
-    if (rate() > 0)
+    // Playing resumes once the seek has prerolled (see onPrerolled), unless it plays already.
+    if (rate() > 0 && s.pipelinePlaying)
         s.pipeline->setPlaying(true);
     updateTimeControl();
 }

@@ -229,6 +229,12 @@ void PlaybinPipeline::tearDownAsync(bool afterFailure) {
     if (bus_)
         bus_->close();
     shared_->owner = nullptr;
+    {
+        // Only the pipeline may hold the demuxer now, so that both go together on the
+        // teardown thread rather than the demuxer lingering on after its pipeline.
+        std::lock_guard lock(shared_->mutex);
+        shared_->demuxer.reset();
+    }
     auto pipeline = std::move(pipeline_);
     auto videoSink = video_ ? video_->releaseSink() : GstRef<GstElement>();
     if (!pipeline)

@@ -8,9 +8,15 @@ std::shared_ptr<ZelHeartbeat> readHeartbeat(const nlohmann::json* block) {
     using namespace jsonread;
     const nlohmann::json* object = block ? asObject(*block) : nullptr;
 
+    // The heartbeat speaks only HTTP: an address of another scheme counts as none.
     auto urlAt = [&](std::string_view key) -> std::optional<platform::Url> {
         auto text = stringAt(object, key);
-        return text ? platform::Url::parse(*text) : std::nullopt;
+        auto url = text ? platform::Url::parse(*text) : std::nullopt;
+        const auto scheme = url ? url->scheme() : std::nullopt;
+        if (scheme != std::optional<std::string>("http") &&
+            scheme != std::optional<std::string>("https"))
+            return std::nullopt;
+        return url;
     };
     double interval = ZelHeartbeat::defaultValidationInterval;
     if (const auto* time = member(object, "time"); time && time->is_number())

@@ -65,7 +65,11 @@ void keepOnlyWebAddresses(ZelPlayerConfig& config) {
     keepWebAddress(config.watermark()->path);
     if (auto& related = config.endscreen()->related)
         for (auto& item : *related)
-            keepWebAddress(item.imagePath);
+            // The model keeps a missing image as the empty text: that is no address.
+            if (item.imagePath && !item.imagePath->empty())
+                keepWebAddress(item.imagePath);
+    if (auto cast = config.chromecast())
+        keepWebAddress(cast->credentialsPath);
     auto ads = config.advertisement();
     keepWebAddresses(ads->adItems);
     keepWebAddresses(ads->premiumAdItems);

@@ -12,7 +12,8 @@ namespace zel {
 
 /// One exchange: a request, the loader and a parser. It yields one parsed value or one error,
 /// on the main loop, and keeps itself alive until then, so callers need not hold it.
-/// Disposing the subscriber's handle stops nothing: exchange and parse run to their end.
+/// Disposing the subscriber's handle stops nothing: exchange and parse run to their end, but
+/// the subscriber's callbacks, and whatever they hold, are let go at once.
 template <class Parser>
 class ZelDataRequestTask : public std::enable_shared_from_this<ZelDataRequestTask<Parser>> {
 public:

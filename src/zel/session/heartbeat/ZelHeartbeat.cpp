@@ -30,12 +30,6 @@ std::optional<platform::Url> httpOnly(const std::optional<platform::Url>& url) {
     return url;
 }
 
-/// The text member "data" of a JSON object reply, top-level fragments accepted.
-std::optional<std::string> dataText(const std::vector<std::uint8_t>& body) {
-    auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    return jsonread::stringAt(&json, "data");
-}
-
 std::optional<ZelError> heartbeatErrorOf(const std::exception_ptr& error) {
     return asZelError(error);
 }
@@ -112,7 +106,7 @@ void ZelHeartbeat::start(OnInitialized onInitialized, OnInvalid onInvalid) {
         send(std::move(request))
             .subscribe(
                 [self](const std::vector<std::uint8_t>& body) {
-                    auto ticket = dataText(body);
+                    auto ticket = ZelHeartbeatResponseParser::dataText(body);
                     if (!ticket) {
                         self->invalidate(error(ZelErrorType::heartbeatInitError));
                         return;
@@ -156,7 +150,7 @@ void ZelHeartbeat::requestExternalSessionToken(const std::optional<platform::Url
     send(ticketRequest(*url, ZelErrorType::heartbeatExternalSessionTokenError))
         .subscribe(
             [self, run, onCompletion](const std::vector<std::uint8_t>& body) {
-                auto token = dataText(body);
+                auto token = ZelHeartbeatResponseParser::dataText(body);
                 const bool current = run == self->run_;
                 if (!token) {
                     auto failure = error(ZelErrorType::heartbeatExternalSessionTokenError);
@@ -188,6 +182,7 @@ void ZelHeartbeat::reset() {
     onInitialized_ = nullptr;
     onInvalid_ = nullptr;
     disposeBag_ = std::make_unique<platform::rx::DisposeBag>();
+    validationInFlight_ = false;
     ++run_;
 }
 
@@ -215,14 +210,27 @@ void ZelHeartbeat::validate() {
         invalidate(error(ZelErrorType::heartbeatInvalidValidationUrl));
         return;
     }
+    // A service that stalls must not collect a new request every period, each waiting out
+    // its own time-out: the next one goes once the previous one has answered.
+    if (validationInFlight_) {
+        logInfo("Heartbeat validation still waiting for its answer.");
+        return;
+    }
+    validationInFlight_ = true;
     auto self = shared_from_this();
     const auto run = run_;
     send(ticketRequest(*url, ZelErrorType::heartbeatValidationError))
         .subscribe(
-            [](const std::vector<std::uint8_t>&) { logInfo("Hearbeat validation successful."); },
-            [self, run](std::exception_ptr e) {
+            [self, run](const std::vector<std::uint8_t>&) {
                 if (run == self->run_)
-                    self->invalidate(heartbeatErrorOf(e));
+                    self->validationInFlight_ = false;
+                logInfo("Hearbeat validation successful.");
+            },
+            [self, run](std::exception_ptr e) {
+                if (run != self->run_)
+                    return;
+                self->validationInFlight_ = false;
+                self->invalidate(heartbeatErrorOf(e));
             });
 }
 

@@ -78,6 +78,8 @@ public:
     void reset();
 
     bool hasValidationTimer() const { return validationTimer_ != nullptr; }
+    /// Whether a validation request is waiting for its answer (at most one is).
+    bool isValidating() const { return validationInFlight_; }
 
 private:
     ZelHeartbeat(ZelHeartbeatType type, std::optional<platform::Url> initUrl,
@@ -110,6 +112,7 @@ private:
     std::shared_ptr<platform::Timer> validationTimer_;
     // Each reset starts a new run; replies of an earlier run are not acted on.
     std::uint64_t run_ = 0;
+    bool validationInFlight_ = false;
 };
 
 } // namespace zel

@@ -19,4 +19,11 @@ ZelHeartbeatResponseParser::composeError(const std::optional<ZelHttpResponse>&,
                                              std::string("heartbeat Error")));
 }
 
+std::optional<std::string>
+ZelHeartbeatResponseParser::dataText(const std::vector<std::uint8_t>& body) {
+    // Top-level fragments are accepted.
+    auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    return jsonread::stringAt(&json, "data");
+}
+
 } // namespace zel

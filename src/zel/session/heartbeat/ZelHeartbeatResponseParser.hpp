@@ -21,6 +21,9 @@ public:
 
     ZelErrorType errorType() const { return errorType_; }
 
+    /// The text member "data" of a successful reply (the ticket or token); none otherwise.
+    static std::optional<std::string> dataText(const std::vector<std::uint8_t>& body);
+
 private:
     ZelErrorType errorType_;
 };

@@ -40,6 +40,9 @@ struct ScriptedReply {
     double delaySeconds = 0.0;
     /// Drop the connection with a TCP reset instead of answering.
     bool resetConnection = false;
+    /// Send `body` (or filler when empty) over and over, chunked, until the client goes away
+    /// or the server stops: a body without end.
+    bool endlessBody = false;
 
     static ScriptedReply withStatus(int status, std::string body = {}, HeaderList headers = {});
     static ScriptedReply reset();

@@ -17,8 +17,9 @@
 
 // GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
 // through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
-// Also hlsdemux2 1.22 finalised after a stream that failed mid-way (a protected stream whose
-// key was refused): freeing one of its structures leaves a 32-byte GLib block behind.
+// Also GStreamer's stream structures: hlsdemux2 1.22 finalised after a stream that failed
+// mid-way (a protected stream whose key was refused), and a stopped playbin's structures freed
+// on the teardown thread, each leave a small GLib block behind that no later call frees.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:_dl_init\nleak:gst_structure_free\n";
 }

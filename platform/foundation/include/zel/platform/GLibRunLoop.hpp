@@ -2,6 +2,7 @@
 
 #include "zel/platform/RunLoop.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -28,6 +29,8 @@ public:
     std::shared_ptr<SerialQueue> makeSerialQueue(std::string label) override;
 
     GMainContext* context() const;
+    /// Blocks, timers and timeouts of ours still on the context (a leak check counts them).
+    std::size_t pendingCount() const;
 
     /// Runs the loop on this thread until `quit()`.
     void run();

@@ -36,6 +36,21 @@ public:
     }
     bool isDone() const { return state_->done; }
 
+    /// Ends the observer without a result, dropping both callbacks and what they hold, so that
+    /// an operation still running keeps nothing of its subscriber alive. Holds the observer
+    /// weakly: the returned action never keeps it alive itself.
+    std::function<void()> canceller() const {
+        return [weak = std::weak_ptr<State>(state_)] {
+            auto state = weak.lock();
+            if (!state || state->done.exchange(true))
+                return;
+            auto onSuccess = std::move(state->onSuccess);
+            auto onError = std::move(state->onError);
+            state->onSuccess = nullptr;
+            state->onError = nullptr;
+        };
+    }
+
 private:
     struct State {
         State(std::function<void(const T&)> s, std::function<void(std::exception_ptr)> e)
@@ -70,7 +85,7 @@ public:
         });
     }
 
-    /// After disposal neither callback runs.
+    /// After disposal neither callback runs, and neither is held any longer.
     DisposablePtr subscribe(std::function<void(const T&)> onSuccess,
                             std::function<void(std::exception_ptr)> onError = {}) const {
         auto handle = std::make_shared<ActionDisposable>(nullptr);
@@ -87,8 +102,9 @@ public:
         auto upstream = subscribe_(observer);
         if (observer.isDone())
             return handle;
-        return makeDisposable([handle, upstream] {
+        return makeDisposable([handle, upstream, cancel = observer.canceller()] {
             handle->dispose();
+            cancel();
             if (upstream)
                 upstream->dispose();
         });

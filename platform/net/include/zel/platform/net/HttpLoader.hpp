@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,13 @@ namespace zel::platform {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+/// What a request reads of a reply body unless it asks for another limit: documents and
+/// service replies are far smaller, and one broken server must not exhaust memory.
+inline constexpr std::size_t defaultMaxBodyBytes = 16 * 1024 * 1024;
+/// What any reply may carry in headers (all lines together); past it the exchange ends with
+/// the transport error `headersTooLargeError()`.
+inline constexpr std::size_t maxHeaderBytes = 64 * 1024;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -22,8 +30,9 @@ struct HttpRequest {
     std::optional<std::vector<std::uint8_t>> body;
     double timeoutSeconds = 60.0;
     /// A reply body longer than this is not read further: the exchange ends with the transport
-    /// error `bodyTooLargeError(maxBodyBytes)`. None: any length.
-    std::optional<std::size_t> maxBodyBytes;
+    /// error `bodyTooLargeError(maxBodyBytes)`. None: any length (only where the caller
+    /// bounds the reply by other means).
+    std::optional<std::size_t> maxBodyBytes = defaultMaxBodyBytes;
 };
 
 struct HttpReply {
@@ -64,5 +73,7 @@ std::string toText(const std::vector<std::uint8_t>& bytes);
 bool headerNameEquals(const std::string& a, const std::string& b);
 /// The transport error of a reply cut off at a request's `maxBodyBytes`.
 std::string bodyTooLargeError(std::size_t maxBodyBytes);
+/// The transport error of a reply whose headers pass `maxHeaderBytes`.
+std::string headersTooLargeError();
 
 } // namespace zel::platform
