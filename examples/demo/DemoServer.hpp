@@ -8,13 +8,15 @@ namespace zel::demo {
 
 /// The demo's own backend on 127.0.0.1: the HLS media, the configuration document and its
 /// pictures, the stream-access and token services that turn the document's input into the
-/// stream URL, and the heartbeat and event-status services the document names.
+/// stream URL, the VAST ad tags with their ad media and tracking beacons, and the heartbeat
+/// and event-status services the document names.
 class DemoServer {
 public:
     /// What the bundled sample sends to the stream-access service.
     static constexpr const char* viewerAuthorization = "Bearer demo-viewer-4711";
 
-    DemoServer(std::filesystem::path mediaFolder, std::string configTemplate);
+    DemoServer(std::filesystem::path mediaFolder, std::filesystem::path adMediaFolder,
+               std::string configTemplate);
     ~DemoServer();
     std::string baseUrl() const;
 

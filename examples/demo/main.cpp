@@ -14,6 +14,7 @@
 #include "zel/platform/ui/Window.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/media/AdTestMedia.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <cstdio>
@@ -101,8 +102,25 @@ public:
 
     void zelPlayerDidChangeState(ZelPlayer&, const ZelPlayerState& state) override {
         say("player " + toString(state));
-        if (state.isActiveMediaSession() && !scripted_)
+    }
+    // The script runs once the content itself plays, after a pre-roll when there is one.
+    void willPlay(ZelMediaSession&) override {
+        if (!scripted_)
             startScript();
+    }
+    void mediaSessionDidStartAdSlot(ZelMediaSession&,
+                                    const std::vector<ZelAdvertisementItem>& items) override {
+        say("ad slot start" + ids(items));
+        if (!adSnapshot_) {
+            adSnapshot_ = true;
+            // A second in, the ad's picture is on screen.
+            auto self = shared_from_this();
+            after(1.0, [self] { self->snapshot("ad"); });
+        }
+    }
+    void mediaSessionDidEndAdSlot(ZelMediaSession&,
+                                  const std::vector<ZelAdvertisementItem>& items) override {
+        say("ad slot end" + ids(items));
     }
     void
     zelPlayerInitializesMediaSession(ZelPlayer&,
@@ -216,6 +234,13 @@ private:
         return toString(state);
     }
 
+    static std::string ids(const std::vector<ZelAdvertisementItem>& items) {
+        std::string text;
+        for (const auto& item : items)
+            text += " " + item.id;
+        return text;
+    }
+
     static std::string seconds(double value) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f s", value);
@@ -229,6 +254,7 @@ private:
     std::shared_ptr<ZelPlayer> player_;
     int lastSecond_ = -1;
     bool scripted_ = false;
+    bool adSnapshot_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 
@@ -251,7 +277,8 @@ int runDemo(Options options) {
     if (options.config.empty()) {
         const auto& media = zel::test::HlsTestMedia::folder();
         server = std::make_unique<zel::demo::DemoServer>(
-            media, readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
+            media, zel::test::AdTestMedia::folder(),
+            readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
         source = ZelPlayerConfigConvertible::fromString(server->baseUrl() + "/config.json");
     } else if (options.config.find("://") != std::string::npos) {
         source = ZelPlayerConfigConvertible::fromString(options.config);
