@@ -17,8 +17,12 @@
 
 // GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
 // through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
+// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
+// pipeline context; dropping the last pipeline frees that context's structure, and the unref
+// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
+// It is GStreamer's own memory, not ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
+    return "leak:_dl_init\nleak:gst_structure_free\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";

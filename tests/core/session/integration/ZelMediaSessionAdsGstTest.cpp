@@ -150,6 +150,8 @@ TEST(MediaSessionAdsOverGstreamer, PreMidAndPostRollsPlayAroundTheContent) {
             << id;
     }
 
+    // The ad layer fades out of the stack after the post-roll; the fade holds it until done.
+    gst.waitUntil([] { return false; }, 0.6);
     session->close();
     session.reset();
     layerManager->release();
