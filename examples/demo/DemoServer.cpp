@@ -48,6 +48,24 @@ void answer(httplib::Response& res, const zel::test::ClearKeyService::Reply& rep
     res.set_content(reply.body, reply.contentType);
 }
 
+std::string vastDocument(const std::string& base, const std::string& slot) {
+    const auto beacon = base + "/vast/beacon/" + slot + "/";
+    std::string tracking;
+    for (const char* event : {"start", "firstQuartile", "midpoint", "thirdQuartile", "complete"})
+        tracking +=
+            std::string("<Tracking event=\"") + event + "\">" + beacon + event + "</Tracking>";
+    return R"(<?xml version="1.0" encoding="UTF-8"?><VAST version="3.0"><Ad id="demo-)" + slot +
+           R"("><InLine><AdSystem>demo</AdSystem><AdTitle>Demo ad</AdTitle><Impression>)" + beacon +
+           R"(impression</Impression><Creatives><Creative><Linear>)" +
+           R"(<Duration>00:00:03</Duration><TrackingEvents>)" + tracking +
+           R"(</TrackingEvents><MediaFiles><MediaFile delivery="streaming" )" +
+           R"(type="application/x-mpegURL">)" + base +
+           R"(/admedia/ad/index.m3u8</MediaFile></MediaFiles></Linear></Creative></Creatives>)" +
+           R"(</InLine></Ad></VAST>)";
+}
+
+constexpr const char* masterPlaylist = "/media/alt/master.m3u8";
+
 std::string readImage(const std::string& name) {
     std::ifstream in(std::string(ZEL_EXAMPLES_DIR) + "/demo/images/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -63,11 +81,12 @@ struct DemoServer::Impl {
 };
 
 DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path protectedFolder,
-                       std::string configTemplate)
+                       std::filesystem::path adMediaFolder, std::string configTemplate)
     : impl_(std::make_unique<Impl>()) {
     auto& server = impl_->server;
     server.set_mount_point("/media", mediaFolder.string());
     server.set_mount_point("/protected", protectedFolder.string());
+    server.set_mount_point("/admedia", adMediaFolder.string());
     impl_->port = server.bind_to_any_port("127.0.0.1");
     const auto base = baseUrl();
     auto document = pointAt(std::move(configTemplate), base);
@@ -137,6 +156,15 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path 
                 res.set_content(bytes, type);
             });
     }
+    // One linear ad per slot of the sample, each on the generated creative, with its beacons.
+    for (const std::string slot : {"pre", "mid", "post"}) {
+        server.Get("/vast/" + slot + ".xml",
+                   [base, slot](const httplib::Request&, httplib::Response& res) {
+                       res.set_content(vastDocument(base, slot), "application/xml");
+                   });
+    }
+    server.Get(R"(/vast/beacon/.*)",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get("/events/4711/status", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"isLive":true,"isDelivered":true})", "application/json");
     });

@@ -8,8 +8,8 @@ namespace zel::demo {
 
 /// The demo's own backend on 127.0.0.1: the HLS media, the configuration document and its
 /// pictures, the stream-access and token services that turn the document's input into the
-/// stream URL, the key service of the protected stream, and the heartbeat and event-status
-/// services the document names.
+/// stream URL, the key service of the protected stream, the VAST ad tags with their ad media
+/// and tracking beacons, and the heartbeat and event-status services the document names.
 class DemoServer {
 public:
     /// What the bundled sample sends to the stream-access service, and what the demo host
@@ -18,7 +18,7 @@ public:
 
     /// `protectedFolder`: the AES-128 stream whose keys only the key service hands out.
     DemoServer(std::filesystem::path mediaFolder, std::filesystem::path protectedFolder,
-               std::string configTemplate);
+               std::filesystem::path adMediaFolder, std::string configTemplate);
     ~DemoServer();
     std::string baseUrl() const;
 

@@ -16,6 +16,7 @@
 #include "zel/platform/ui/Window.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/media/AdTestMedia.hpp"
 #include "zel/testing/media/HlsAesTestMedia.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
@@ -31,8 +32,12 @@ using namespace zel;
 
 // GLib's library constructor keeps one 16 KiB block for the life of the process; it is no
 // leak of ours. The full unwind lets the suppression see that frame.
+// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
+// pipeline context; dropping the last pipeline frees that context's structure, and the unref
+// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
+// It is GStreamer's own memory, not ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
+    return "leak:_dl_init\nleak:gst_structure_free\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
@@ -104,8 +109,25 @@ public:
 
     void zelPlayerDidChangeState(ZelPlayer&, const ZelPlayerState& state) override {
         say("player " + toString(state));
-        if (state.isActiveMediaSession() && !scripted_)
+    }
+    // The script runs once the content itself plays, after a pre-roll when there is one.
+    void willPlay(ZelMediaSession&) override {
+        if (!scripted_)
             startScript();
+    }
+    void mediaSessionDidStartAdSlot(ZelMediaSession&,
+                                    const std::vector<ZelAdvertisementItem>& items) override {
+        say("ad slot start" + ids(items));
+        if (!adSnapshot_) {
+            adSnapshot_ = true;
+            // A second in, the ad's picture is on screen.
+            auto self = shared_from_this();
+            after(1.0, [self] { self->snapshot("ad"); });
+        }
+    }
+    void mediaSessionDidEndAdSlot(ZelMediaSession&,
+                                  const std::vector<ZelAdvertisementItem>& items) override {
+        say("ad slot end" + ids(items));
     }
     void
     zelPlayerInitializesMediaSession(ZelPlayer&,
@@ -224,6 +246,13 @@ private:
         return toString(state);
     }
 
+    static std::string ids(const std::vector<ZelAdvertisementItem>& items) {
+        std::string text;
+        for (const auto& item : items)
+            text += " " + item.id;
+        return text;
+    }
+
     static std::string seconds(double value) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f s", value);
@@ -238,6 +267,7 @@ private:
     int lastSecond_ = -1;
     bool scripted_ = false;
     bool ended_ = false;
+    bool adSnapshot_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 
@@ -260,7 +290,7 @@ int runDemo(Options options) {
     if (options.config.empty()) {
         const auto& media = zel::test::HlsTestMedia::folder();
         server = std::make_unique<zel::demo::DemoServer>(
-            media, zel::test::HlsAesTestMedia::folder(),
+            media, zel::test::HlsAesTestMedia::folder(), zel::test::AdTestMedia::folder(),
             readFile(std::filesystem::path(ZEL_EXAMPLES_DIR) / "sample-config.json"));
         source = ZelPlayerConfigConvertible::fromString(server->baseUrl() + "/config.json");
     } else if (options.config.find("://") != std::string::npos) {

@@ -9,9 +9,11 @@ SimPlatform::SimPlatform()
     platform::LogSink::setShared(log_);
     platform::HttpLoader::setShared(http_);
     cast_ = platform::cast::SimCastLibrary::install();
+    ads_ = platform::ads::ScriptedAdsBackend::install();
 }
 
 SimPlatform::~SimPlatform() {
+    platform::ads::AdsBackend::setShared(nullptr);
     platform::cast::CastLibrary::setShared(nullptr);
     platform::HttpLoader::setShared(nullptr);
     platform::LogSink::setShared(nullptr);

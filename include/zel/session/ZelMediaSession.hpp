@@ -272,6 +272,8 @@ private:
     std::int64_t passedPlaybackTime_ = 0;
     // The slot handed to the provider last: a provider may end it with an empty list.
     std::optional<ZelAdSlotType> requestedSlotType_;
+    /// A post-roll ended while suspended: the session completes on `resume`.
+    bool completeOnResume_ = false;
     const std::shared_ptr<ZelAdLayer> adLayer_;
     std::shared_ptr<ZelDRMProvider> drmProvider_;
     std::optional<std::vector<std::shared_ptr<ZelAnalytics>>> analyitcs_;

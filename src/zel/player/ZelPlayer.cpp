@@ -41,6 +41,7 @@
 #include "zel/platform/ui/Control.hpp"
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/providers/ZelAdvertisementProviderFactory.hpp"
+#include "zel/providers/ZelAdvertisementProviderIMA.hpp"
 #include "zel/providers/ZelDRMProviderFactory.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/session/ZelMediaSession.hpp"
@@ -591,7 +592,7 @@ void ZelPlayer::release(std::function<void()> completion) {
 void ZelPlayer::setup(const ZelPlayerSetup& setup,
                       std::function<void(const std::optional<ZelError>&)> completion) {
     ZEL_ASSERT_MAIN_LOOP();
-    // The video-ads provider joins the builder with the ads work; casting is set up once.
+    ZelPlayerBuilder::shared().addAdvertisementProvider<ZelAdvertisementProviderIMA>();
     ZelChromeCast::setupChromeCast(setup.chromeCastAppId);
     platform::RunLoop::main()->post([completion] {
         if (completion)

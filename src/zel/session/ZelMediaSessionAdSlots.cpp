@@ -129,7 +129,9 @@ void ZelMediaSession::advertisementProviderDidEndSlot(
     if (!suspended && !postroll)
         play();
     notifyObservers([&](auto& o) { o.mediaSessionDidEndAdSlot(*this, items); });
-    if (postroll && !suspended)
+    if (postroll && suspended)
+        completeOnResume_ = true;
+    else if (postroll)
         completeSession();
 }
 

@@ -6,6 +6,7 @@
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"
 
 #include <limits>
+#include <utility>
 
 namespace zel {
 
@@ -155,6 +156,11 @@ void ZelMediaSession::resume(bool restoring) {
     const auto* suspended = current.asSuspended();
     if (!suspended || (suspended->error && !restoring))
         return;
+    if (std::exchange(completeOnResume_, false)) {
+        // The content had reached its end and its post-roll is over: nothing is left to play.
+        completeSession();
+        return;
+    }
     setState(ZelMediaSessionState::active(ZelMediaSessionPlayingState::paused));
     if (!suspended->playOnResume || streamData()->isVideoPlaying())
         return;

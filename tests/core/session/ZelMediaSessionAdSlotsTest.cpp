@@ -153,6 +153,30 @@ TEST_F(AdSlotTest, APostrollPlaysAfterTheEndAndThenCompletesTheSession) {
     EXPECT_FALSE(adLayerStacked());
 }
 
+// A post-roll that ends while the session is suspended leaves it suspended; `resume` then
+// completes the session, as the content is over.
+TEST_F(AdSlotTest, APostrollEndedWhileSuspendedCompletesOnResume) {
+    adItems() = {item(ZelAdSlotType::postroll, "post")};
+    start(clip(2.0));
+    playing();
+    sim.advance(3.0);
+    ASSERT_EQ(ads().requests.size(), 1u);
+    ads().startSlot();
+    session->suspend({}, false);
+    ASSERT_TRUE(state().starts_with("suspended")) << state();
+    ads().endSlot();
+    sim.advance(1.0);
+    EXPECT_TRUE(state().starts_with("suspended")) << state();
+    EXPECT_FALSE(adLayerStacked());
+
+    observer->events.clear();
+    session->resume(false);
+    sim.runUntilIdle();
+    EXPECT_EQ(state(), "completed");
+    EXPECT_EQ(observer->lifecycle(), (Events{"state completed", "sessionReachedEnd"}));
+    EXPECT_EQ(player()->rate(), 0.0);
+}
+
 // A provider may end a slot with an empty list (stopped, or nothing to show): the post-roll is
 // still over, and the session completes.
 TEST_F(AdSlotTest, APostrollEndedWithAnEmptyListStillCompletes) {

@@ -2,6 +2,7 @@
 
 #include "zel/platform/Log.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
+#include "zel/testing/platform/ads/ScriptedAds.hpp"
 #include "zel/testing/platform/cast/SimCastLibrary.hpp"
 #include "zel/testing/platform/net/FakeHttpLoader.hpp"
 
@@ -10,9 +11,9 @@
 namespace zel::test {
 
 /// One object that wires the simulated platform for a test: a virtual main loop, a scripted
-/// HTTP loader, an in-memory log and the simulated cast library (its context is set up by the
-/// component's start-up or by the test). It installs them as the process's shared instances
-/// and restores the defaults when it goes.
+/// HTTP loader, an in-memory log, scripted ads and the simulated cast library (its context is set
+/// up by the component's start-up or by the test). It installs them as the process's shared
+/// instances and restores the defaults when it goes.
 class SimPlatform {
 public:
     SimPlatform();
@@ -24,6 +25,7 @@ public:
     platform::MemoryLogSink& log() { return *log_; }
     platform::FakeHttpLoader& http() { return *http_; }
     platform::cast::SimCastLibrary& cast() { return *cast_; }
+    platform::ads::ScriptedAdsBackend& ads() { return *ads_; }
 
     /// Runs what is due now.
     void runUntilIdle() { loop_->runUntilIdle(); }
@@ -36,6 +38,7 @@ private:
     std::shared_ptr<platform::MemoryLogSink> log_;
     std::shared_ptr<platform::FakeHttpLoader> http_;
     std::shared_ptr<platform::cast::SimCastLibrary> cast_;
+    std::shared_ptr<platform::ads::ScriptedAdsBackend> ads_;
 };
 
 } // namespace zel::test

@@ -20,6 +20,10 @@
 // Also GStreamer's stream structures: hlsdemux2 1.22 finalised after a stream that failed
 // mid-way (a protected stream whose key was refused), and a stopped playbin's structures freed
 // on the teardown thread, each leave a small GLib block behind that no later call frees.
+// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
+// pipeline context; dropping the last pipeline frees that context's structure, and the unref
+// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
+// It is GStreamer's own memory, not ours.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:_dl_init\nleak:gst_structure_free\n";
 }
