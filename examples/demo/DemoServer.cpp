@@ -64,8 +64,6 @@ std::string vastDocument(const std::string& base, const std::string& slot) {
            R"(</InLine></Ad></VAST>)";
 }
 
-constexpr const char* masterPlaylist = "/media/alt/master.m3u8";
-
 std::string readImage(const std::string& name) {
     std::ifstream in(std::string(ZEL_EXAMPLES_DIR) + "/demo/images/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

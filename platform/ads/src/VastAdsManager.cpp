@@ -277,6 +277,10 @@ void VastAdsManager::finishAd() {
         onPlaybackStarted();
     track("complete");
     emit(AdEventType::complete);
+    moveOnFromAd();
+}
+
+void VastAdsManager::moveOnFromAd() {
     teardownAd();
     if (destroyed_)
         return;
@@ -294,15 +298,7 @@ void VastAdsManager::skip() {
     auto self = shared_from_this();
     track("skip");
     emit(AdEventType::skipped);
-    teardownAd();
-    if (destroyed_)
-        return;
-    if (index_ + 1 < ads_.size()) {
-        playAd(index_ + 1);
-        return;
-    }
-    emit(AdEventType::allAdsCompleted);
-    tell([&](AdsManagerDelegate& d) { d.adsManagerDidRequestContentResume(*this); });
+    moveOnFromAd();
 }
 
 void VastAdsManager::failAd(int code, const std::string& message) {

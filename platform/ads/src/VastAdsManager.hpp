@@ -62,6 +62,8 @@ private:
     void finishAd();
     void failAd(int code, const std::string& message);
     void teardownAd();
+    /// Ends the current ad, then plays the next of the pod or hands the content back.
+    void moveOnFromAd();
     void track(const std::string& event);
     void sendAll(const std::vector<std::string>& urls, std::optional<int> errorCode = {});
     void emit(AdEventType type);

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 // Bump when the commands change, so that a stale cache is not used.
 constexpr const char* kVersion = "v1";
 
-void run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        throw std::runtime_error("ad media: command failed: " + command);
-}
-
 void generate(const fs::path& dir) {
     fs::create_directories(dir / "ad");
     const std::string d = dir.string();
@@ -26,11 +21,11 @@ void generate(const fs::path& dir) {
                                 "sine=frequency=660:sample_rate=48000 -t 3";
     const std::string encoding = "-c:v libx264 -preset ultrafast -g 25 -keyint_min 25 "
                                  "-sc_threshold 0 -b:v 200k -c:a aac -b:a 64k -ac 2";
-    run("ffmpeg -nostdin -y " + sources + " " + encoding +
-        " -f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename " + d +
-        "/ad/seg%03d.ts " + d + "/ad/index.m3u8");
-    run("ffmpeg -nostdin -y " + sources + " " + encoding + " -movflags +faststart " + d +
-        "/ad/ad.mp4");
+    runMediaCommand("ffmpeg -nostdin -y " + sources + " " + encoding +
+                    " -f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename " + d +
+                    "/ad/seg%03d.ts " + d + "/ad/index.m3u8");
+    runMediaCommand("ffmpeg -nostdin -y " + sources + " " + encoding + " -movflags +faststart " +
+                    d + "/ad/ad.mp4");
 }
 
 } // namespace

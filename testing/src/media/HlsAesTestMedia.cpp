@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 // Bump when the commands change, so that a stale cache is not used.
 constexpr const char* kVersion = "v1";
 
-void run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        throw std::runtime_error("test media: command failed: " + command);
-}
-
 void generate(const fs::path& dir) {
     fs::create_directories(dir / "aes");
     const fs::path keyFile = dir / "key.bin";
@@ -32,7 +27,8 @@ void generate(const fs::path& dir) {
     std::ofstream(keyInfo) << "skd://" << HlsAesTestMedia::contentId() << "\n"
                            << keyFile.string() << "\n";
     const std::string d = dir.string();
-    run("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i "
+    runMediaCommand(
+        "ffmpeg -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i "
         "sine=frequency=440:sample_rate=48000 -t 12 -c:v libx264 -preset ultrafast -g 50 "
         "-keyint_min 50 -sc_threshold 0 -b:v 300k -c:a aac -b:a 64k -ac 2 -f hls -hls_time 2 "
         "-hls_playlist_type vod -hls_key_info_file " +

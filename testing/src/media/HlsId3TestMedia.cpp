@@ -166,18 +166,14 @@ Bytes metadataStream() {
     return out;
 }
 
-void run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        throw std::runtime_error("test media: command failed: " + command);
-}
-
 void generate(const fs::path& dir) {
     fs::create_directories(dir / "id3");
     const auto metadata = metadataStream();
     std::ofstream(dir / "tags.ts", std::ios::binary)
         .write(reinterpret_cast<const char*>(metadata.data()), std::streamsize(metadata.size()));
     const std::string d = dir.string();
-    run("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i "
+    runMediaCommand(
+        "ffmpeg -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i "
         "sine=frequency=440:sample_rate=48000 -f mpegts -i " +
         d +
         "/tags.ts -map 0:v -map 1:a -map 2:d -t 12 -c:v libx264 -preset ultrafast -g 50 "

@@ -21,19 +21,15 @@ const char* kEncoding =
     "-c:v libx264 -preset ultrafast -g 50 -keyint_min 50 -sc_threshold 0 -b:v 300k "
     "-c:a aac -b:a 64k -ac 2";
 
-void run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        throw std::runtime_error("test media: command failed: " + command);
-}
-
 void generate(const fs::path& dir) {
     fs::create_directories(dir / "vod");
     fs::create_directories(dir / "alt");
     const std::string d = dir.string();
-    run("ffmpeg -nostdin -y " + std::string(kSources) + " -t 20 " + kEncoding +
-        " -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename " + d +
-        "/vod/seg%03d.ts " + d + "/vod/index.m3u8");
-    run("ffmpeg -nostdin -y " + std::string(kSources) +
+    runMediaCommand("ffmpeg -nostdin -y " + std::string(kSources) + " -t 20 " + kEncoding +
+                    " -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename " + d +
+                    "/vod/seg%03d.ts " + d + "/vod/index.m3u8");
+    runMediaCommand(
+        "ffmpeg -nostdin -y " + std::string(kSources) +
         " -f lavfi -i sine=frequency=880:sample_rate=48000 -t 20 " + "-map 0:v -map 1:a -map 2:a " +
         kEncoding +
         " -f hls -hls_time 2 -hls_playlist_type vod -master_pl_name master.m3u8 -var_stream_map "

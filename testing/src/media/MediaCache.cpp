@@ -1,6 +1,8 @@
 #include "zel/testing/media/MediaCache.hpp"
 
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace zel::test {
@@ -21,6 +23,11 @@ fs::path cachedFolder(const std::string& name,
     if (error)
         fs::remove_all(own);
     return cache;
+}
+
+void runMediaCommand(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("test media: command failed: " + command);
 }
 
 } // namespace zel::test

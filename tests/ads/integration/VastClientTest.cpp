@@ -145,6 +145,18 @@ protected:
     bool waitForBeacons(std::size_t count) {
         return gst.waitUntil([&] { return beacons().size() >= count; }, 5.0);
     }
+    /// Waits for `beacon` among those from the `from`th on; other beacons of the ad (its
+    /// impression) may arrive before it.
+    bool waitForBeacon(const std::string& beacon, std::size_t from = 0) {
+        return gst.waitUntil(
+            [&] {
+                const auto sent = beacons();
+                return sent.size() > from &&
+                       std::find(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(),
+                                 beacon) != sent.end();
+            },
+            5.0);
+    }
 
     zel::test::GstTestPlatform gst{zel::test::AdTestMedia::folder()};
     zel::test::LoopbackServer& server = *gst.server;
@@ -244,9 +256,7 @@ TEST_F(VastClientTest, FailuresCarryTheirVastCodes) {
         ASSERT_FALSE(recorder->log.empty());
         EXPECT_EQ(recorder->log.back(), row.outcome);
         if (!row.errorBeacon.empty()) {
-            ASSERT_TRUE(waitForBeacons(before + 1));
-            const auto sent = beacons();
-            EXPECT_NE(std::find(sent.begin() + before, sent.end(), row.errorBeacon), sent.end());
+            EXPECT_TRUE(waitForBeacon(row.errorBeacon, before));
         }
         if (recorder->manager)
             recorder->manager->destroy();
@@ -293,7 +303,5 @@ TEST_F(VastClientTest, AnAdThatNeverBeginsEndsWithAMediaTimeout) {
     recorder->settings.loadVideoTimeout = 1.5;
     play("/vast/slow.xml");
     EXPECT_EQ(recorder->log.back(), "error 402");
-    ASSERT_TRUE(waitForBeacons(1));
-    const auto sent = beacons();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "error?code=402&ad=slow"), sent.end());
+    EXPECT_TRUE(waitForBeacon("error?code=402&ad=slow"));
 }

@@ -2,10 +2,10 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
-#include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
 #include "zel/platform/ui/ImageLoader.hpp"
 #include "zel/platform/ui/Label.hpp"
+#include "zel/testing/CountingHttpLoader.hpp"
 #include "zel/testing/LoopbackServer.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 
@@ -19,6 +19,8 @@
 using namespace zel;
 
 namespace {
+
+using zel::test::CountingHttpLoader;
 
 // A scheduled start `seconds` from now, as the configuration writes dates.
 std::string isoIn(double seconds) {
@@ -41,21 +43,6 @@ std::string hugeTitle() {
 
 // The real loaders, counting what they still owe an answer, so that the test ends only once
 // every request and picture it started has landed.
-class CountingHttpLoader : public platform::HttpLoader {
-public:
-    void send(platform::HttpRequest request, Completion completion) override {
-        ++outstanding;
-        inner_.send(std::move(request), [this, completion](platform::HttpReply reply) {
-            --outstanding;
-            completion(std::move(reply));
-        });
-    }
-    int outstanding = 0;
-
-private:
-    platform::CurlHttpLoader inner_;
-};
-
 class CountingImageLoader : public platform::ui::ImageLoader {
 public:
     void load(const std::shared_ptr<platform::ui::ImageView>& view,

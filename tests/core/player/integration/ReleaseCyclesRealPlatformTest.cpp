@@ -1,7 +1,7 @@
 #include "zel/layers/ZelLayerManager.hpp"
-#include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/CountingHttpLoader.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
@@ -14,21 +14,7 @@ using namespace zel;
 
 namespace {
 
-// The real loader, counting the exchanges that still owe an answer.
-class CountingHttpLoader : public platform::HttpLoader {
-public:
-    void send(platform::HttpRequest request, Completion completion) override {
-        ++outstanding;
-        inner_.send(std::move(request), [this, completion](platform::HttpReply reply) {
-            --outstanding;
-            completion(std::move(reply));
-        });
-    }
-    int outstanding = 0;
-
-private:
-    platform::CurlHttpLoader inner_;
-};
+using zel::test::CountingHttpLoader;
 
 } // namespace
 

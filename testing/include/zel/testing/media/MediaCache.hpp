@@ -13,4 +13,7 @@ std::filesystem::path
 cachedFolder(const std::string& name,
              const std::function<void(const std::filesystem::path&)>& generate);
 
+/// Runs a shell command of media generation, quietly; throws with the command when it fails.
+void runMediaCommand(const std::string& command);
+
 } // namespace zel::test
