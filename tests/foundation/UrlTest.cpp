@@ -116,12 +116,20 @@ TEST(UrlTest, RejectsTextsThatAreNoUrl) {
 TEST(UrlTest, ResolvesReferencesAgainstABase) {
     auto base = url("http://h.com/a/b/c?q=1#f");
     const std::pair<std::string, std::string> cases[] = {
-        {"d", "http://h.com/a/b/d"},          {"d?x=1#y", "http://h.com/a/b/d?x=1#y"},
-        {"../d", "http://h.com/a/d"},         {"../../../../d", "http://h.com/d"},
-        {"./", "http://h.com/a/b/"},          {"/d", "http://h.com/d"},
-        {"?y=2", "http://h.com/a/b/c?y=2"},   {"#g", "http://h.com/a/b/c?q=1#g"},
-        {"", "http://h.com/a/b/c?q=1"},       {"//other:81/x", "http://other:81/x"},
+        {"d", "http://h.com/a/b/d"},
+        {"d?x=1#y", "http://h.com/a/b/d?x=1#y"},
+        {"../d", "http://h.com/a/d"},
+        {"../../../../d", "http://h.com/d"},
+        {"./", "http://h.com/a/b/"},
+        {"/d", "http://h.com/d"},
+        {"?y=2", "http://h.com/a/b/c?y=2"},
+        {"#g", "http://h.com/a/b/c?q=1#g"},
+        {"", "http://h.com/a/b/c?q=1"},
+        {"//other:81/x", "http://other:81/x"},
         {"https://z.org/", "https://z.org/"},
+        // An escaped host that decodes to a number reads as the address it names, as the same
+        // text does on its own.
+        {"//%36", "http://0.0.0.6/"},
     };
     for (const auto& [relative, expected] : cases) {
         SCOPED_TRACE(relative);
@@ -129,6 +137,7 @@ TEST(UrlTest, ResolvesReferencesAgainstABase) {
         ASSERT_TRUE(resolved.has_value());
         EXPECT_EQ(resolved->absoluteString(), expected);
         EXPECT_TRUE(resolved->isAbsolute());
+        EXPECT_EQ(Url::parse(resolved->absoluteString()), resolved);
     }
     EXPECT_FALSE(Url::parse("d e", base).has_value());
     EXPECT_FALSE(Url::parse("d|e", base).has_value());

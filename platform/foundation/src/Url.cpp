@@ -273,7 +273,10 @@ std::optional<Url> Url::parse(std::string_view relative, const Url& base) {
     } else if (auto handle = curlHandle(baseParts.text);
                handle && curl_url_set(handle.get(), CURLUPART_URL, std::string(relative).c_str(),
                                       parseFlags) == CURLUE_OK) {
-        parts = partsOf(handle.get());
+        // Resolution can leave a text that reads differently when parsed on its own (an
+        // escaped host decoded into a number, say); the URL is what that text parses to.
+        if (auto resolved = partsOf(handle.get()))
+            parts = parseAbsolute(resolved->text);
     }
     if (!parts) {
         return std::nullopt;
