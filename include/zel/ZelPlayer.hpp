@@ -236,6 +236,9 @@ private:
     // The asset of a stream request that no session has taken over yet.
     std::shared_ptr<ZelURLAsset> pendingAsset_;
     bool streamRequested_ = false;
+    // The first playing state of a session adds the control layer and the watermark and
+    // reports readiness; later ones (a resume) must not repeat that.
+    bool sessionHasPlayed_ = false;
     std::shared_ptr<ZelPlayerRotation> rotation_;
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;
