@@ -9,13 +9,16 @@
 namespace zel {
 
 namespace platform::ui {
+class ImageView;
 class Label;
-}
+class StackView;
+} // namespace platform::ui
 class ZelSizeClass;
 
-/// Covers the picture while it plays on another screen: on black, a line that names where
-/// the video plays. The player stacks it as type `externalPlayback` while the output is not
-/// the device, unless the host's custom-layer delegate supplies another layer.
+/// Covers the picture while it plays on another screen: on black, a large cast icon over one
+/// or two centred lines that name where the video plays (the device name in bold). The player
+/// stacks it as type `externalPlayback` while the output is not the device, unless the host's
+/// custom-layer delegate supplies another layer.
 class ZelPlayerExternalPlaybackLayer : public platform::ui::View, public ZelPlayerLayer {
 public:
     static std::shared_ptr<ZelPlayerExternalPlaybackLayer> create();
@@ -33,10 +36,14 @@ public:
     /// Relabels the layer for the new output.
     void setType(ZelMediaSessionOutputChannel type);
     /// The localised title, a blank, and the name of the output device: the AirPlay route's
-    /// first output, or the cast receiver's name (empty until casting names it).
+    /// first output, or the name of the current cast session's device (empty without one).
     void composeLabelText();
 
     const std::shared_ptr<platform::ui::Label>& externalLabel() const { return externalLabel_; }
+    const std::shared_ptr<platform::ui::ImageView>& externalLogo() const { return externalLogo_; }
+    const std::shared_ptr<platform::ui::StackView>& contentStackView() const {
+        return contentStackView_;
+    }
 
     std::string typeName() const override { return "ZelPlayerExternalPlaybackLayer"; }
 
@@ -45,11 +52,15 @@ protected:
     explicit ZelPlayerExternalPlaybackLayer(const platform::ui::Rect& frame);
 
 private:
+    void setupContentStackView();
+    void setupExternalLogo();
     void setupExternalLabel();
     void setupConstraints();
 
     std::shared_ptr<ZelSizeClass> sizeClass_;
     ZelMediaSessionOutputChannel type_ = ZelMediaSessionOutputChannel::airPlay;
+    std::shared_ptr<platform::ui::StackView> contentStackView_;
+    std::shared_ptr<platform::ui::ImageView> externalLogo_;
     std::shared_ptr<platform::ui::Label> externalLabel_;
 };
 

@@ -379,6 +379,7 @@ void ZelPlayer::createMediaSession(std::shared_ptr<ZelURLAsset> asset,
         *factories_.analytics, layerManager_, isMasterRelay_.asObservable());
     pendingAsset_.reset(); // the session owns the asset from here
     mediaSession_ = session;
+    sessionHasPlayed_ = false;
     session->add(sessionBridge_);
     subscribeOnMediaSessionState(session);
     setState(State::initializing(InitializingState::initializingMediaSession));
@@ -409,9 +410,10 @@ void ZelPlayer::mediaSessionStateChanged(const std::shared_ptr<ZelMediaSession>&
             setState(State::readyToPlay(session));
             return;
         }
-        if (active->state == ZelMediaSessionPlayingState::playing &&
-            !layerManager_->layers(ZelLayerType::defaultControlLayer))
+        if (active->state == ZelMediaSessionPlayingState::playing && !sessionHasPlayed_) {
+            sessionHasPlayed_ = true;
             addControlLayer(session);
+        }
         removeLayersOfType(static_cast<int>(ZelLayerType::loading));
         setState(State::activeMediaSession(session));
     } else if (auto* suspended = current.asSuspended()) {

@@ -1,6 +1,7 @@
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/core/threading/MainLoopCheck.hpp"
 
+#include "ZelPlayerControlLayerDefault.hpp"
 #include "zel/ZelPlayer.hpp"
 
 namespace zel {
@@ -10,14 +11,25 @@ ZelPlayerBuilder& ZelPlayerBuilder::shared() {
     return builder;
 }
 
-// The default control layer joins theme 0 with the control-layer work; until then an
-// unregistered theme gets no control layer.
+namespace {
+
+std::shared_ptr<ZelPlayerControlLayer>
+makeDefaultControlLayer(std::shared_ptr<ZelPlayerControlBinding> binding) {
+    return ZelPlayerControlLayerDefault::create(std::move(binding));
+}
+
+} // namespace
+
+// The built-in control layer is theme 0 and what every unregistered theme gets.
 ZelPlayerBuilder::ZelPlayerBuilder()
-    : controlOverlayFactory(std::make_shared<ZelPlayerControlOverlayFactory>()),
+    : controlOverlayFactory(
+          std::make_shared<ZelPlayerControlOverlayFactory>(&makeDefaultControlLayer)),
       streamUrlProviderFactory(std::make_shared<ZelStreamUrlProviderFactory>()),
       advertisementProviderFactory(std::make_shared<ZelAdvertisementProviderFactory>()),
       drmProviderFactory(std::make_shared<ZelDRMProviderFactory>()),
-      analyticsFactory(std::make_shared<ZelAnalyticsFactory>()) {}
+      analyticsFactory(std::make_shared<ZelAnalyticsFactory>()) {
+    controlOverlayFactory->add(&makeDefaultControlLayer, 0);
+}
 
 std::shared_ptr<ZelPlayer>
 ZelPlayerBuilder::createInlinePlayer(std::shared_ptr<ZelPlayerConfigConvertible> config,

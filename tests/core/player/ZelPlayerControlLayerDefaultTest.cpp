@@ -1,0 +1,330 @@
+#include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/ZelPlayer.hpp"
+#include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/config/ZelPlayerControlsScheme.hpp"
+#include "zel/config/ZelWatermark.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
+#include "zel/controls/ZelImageTextControl.hpp"
+#include "zel/controls/ZelLoadingViewDefault.hpp"
+#include "zel/controls/ZelMultistateButton.hpp"
+#include "zel/controls/ZelPlayerControlBinder.hpp"
+#include "zel/controls/ZelPlayerControlBinding.hpp"
+#include "zel/controls/ZelPlayerControlOverlayDefaultSettingsOverlay.hpp"
+#include "zel/controls/ZelSlider.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/layers/ZelLayerType.hpp"
+#include "zel/layers/ZelSizeClass.hpp"
+#include "zel/platform/av/AudioSession.hpp"
+#include "zel/platform/ui/Renderer.hpp"
+#include "zel/player/PlayerSeekViewHandler.hpp"
+#include "zel/player/PlayerVolumeView.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/platform/av/SimMediaPlayer.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
+
+#include "../../ui/GoldenImage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zel;
+using namespace zel::platform;
+using zel::test::PlayerTest;
+
+namespace {
+
+class ControlLayerTest : public PlayerTest {
+protected:
+    std::shared_ptr<ZelPlayer> playing(std::shared_ptr<ZelPlayerConfig> config) {
+        auto player = inlinePlayer(std::move(config));
+        player->start();
+        sim.advance(1.0);
+        player->play(); // an on-demand video waits in the preview
+        sim.advance(2.0);
+        return player;
+    }
+    static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
+        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        if (!views || views->empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
+    }
+    std::shared_ptr<ui::View> root() const { return appWindow; }
+};
+
+} // namespace
+
+// The first playing state makes the layer and the watermark once; a resume after a pause
+// neither stacks another nor reports readiness again.
+TEST_F(ControlLayerTest, FirstPlayingCreatesOneLayerAndAResumeRepeatsNothing) {
+    auto config = vodConfig(true, false);
+    config->watermark()->isEnabled = true;
+    auto player = playing(config);
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->relatedPlayer(), player);
+    EXPECT_EQ(layer->playerConfig(), player->config());
+    auto countOf = [&](const std::string& event) {
+        return std::count(observer->events.begin(), observer->events.end(), event);
+    };
+    EXPECT_EQ(countOf("didActivateMediaSession"), 1);
+    const auto watermarks = player->layerManager()->layers(ZelLayerType::watermark);
+    ASSERT_TRUE(watermarks);
+    const auto watermarkCount = watermarks->size();
+
+    player->mediaSession()->pause();
+    sim.advance(1.0);
+    player->mediaSession()->play();
+    sim.advance(1.0);
+    EXPECT_EQ(layerOf(*player), layer);
+    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::defaultControlLayer)->size(), 1u);
+    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::watermark)->size(), watermarkCount);
+    EXPECT_EQ(countOf("didActivateMediaSession"), 1);
+    EXPECT_EQ(countOf("state readyToPlay"), 1);
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, ConstraintSetsFollowTheModeAndThumbHidesTheBottomRow) {
+    auto binding = ZelPlayerControlBinding::create();
+    auto layer = ZelPlayerControlLayerDefault::create(binding);
+    auto host = ui::View::create({0, 0, 375, 211});
+    host->addSubview(layer);
+    layer->setFrame(host->bounds());
+    host->layoutIfNeeded();
+    auto toggle = layer->playPauseToggleButton()->frame();
+    EXPECT_NEAR(toggle.size.width, 104.0 / 3, 1e-6);
+    EXPECT_NEAR(toggle.size.height, 52, 1e-6);
+    EXPECT_NEAR(layer->trailingControlsStackView()->frame().maxY(), 211 - 8, 1e-6);
+    for (const auto& c : layer->constraintsPhonePortrait())
+        EXPECT_TRUE(c->isActive());
+    for (const auto& c : layer->constraintsPadAndPhoneLandscape())
+        EXPECT_FALSE(c->isActive());
+
+    layer->setPlayerSizeClass(ZelSizeClass::create({120, 68}));
+    host->layoutIfNeeded();
+    if (layer->playerSizeClass()->smartType() == ZelSizeClass::SmartType::thumb) {
+        EXPECT_TRUE(layer->trailingControlsStackView()->isHidden());
+        EXPECT_TRUE(layer->leadingControlsStackView()->isHidden());
+        EXPECT_TRUE(layer->progressSlider()->isHidden());
+    }
+    layer->setPlayerSizeClass(ZelSizeClass::create({375, 211}));
+    host->layoutIfNeeded();
+    EXPECT_FALSE(layer->trailingControlsStackView()->isHidden());
+    EXPECT_FALSE(layer->progressSlider()->isHidden());
+    layer->reset();
+}
+
+TEST_F(ControlLayerTest, ElapsedTimeWidthFollowsTheDuration) {
+    auto layer = ZelPlayerControlLayerDefault::create(ZelPlayerControlBinding::create());
+    auto host = ui::View::create({0, 0, 375, 211});
+    host->addSubview(layer);
+    layer->setFrame(host->bounds());
+    struct Case {
+        float duration;
+        double width;
+    } cases[] = {{3599, 40}, {3600, 60}, {100, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        layer->setupElapsedTimeConstraints(c.duration);
+        host->layoutIfNeeded();
+        EXPECT_NEAR(layer->elapsedTimeLabel()->frame().size.width, c.width, 1e-6);
+        EXPECT_EQ(layer->leadingControlsStackView()->arrangedSubviews().front(),
+                  layer->elapsedTimeLabel());
+    }
+    layer->setupElapsedTimeConstraints(3600);
+    host->layoutIfNeeded();
+    layer->setupElapsedTimeConstraints(std::nanf(""));
+    layer->setupElapsedTimeConstraints(INFINITY);
+    host->layoutIfNeeded();
+    EXPECT_NEAR(layer->elapsedTimeLabel()->frame().size.width, 60, 1e-6);
+    layer->reset();
+}
+
+TEST(PlayerSeekViewHandlerTest, StepsGrowWithTapsFromTheStandardStep) {
+    struct Case {
+        double standard;
+        int taps;
+        double step;
+    } cases[] = {{20, 1, 20},  {20, 2, 40}, {20, 3, 90}, {20, 4, 190},
+                 {20, 5, 400}, {10, 1, 10}, {10, 2, 20}, {10, 5, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.standard) + " x" + std::to_string(c.taps));
+        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, 1.0), c.step);
+        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, -1.0), -c.step);
+    }
+    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(40, 1.0).rfind("+ 40 ", 0), 0u);
+    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).rfind("- 400 ", 0), 0u);
+    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).back(), '.');
+}
+
+// Fading on the virtual clock: hidden 5 s after the last use (over 0.33 s), a tap toggles,
+// a pause keeps the controls, and taps then do nothing.
+TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
+    auto player = playing(vodConfig());
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    auto content = layer->contentView();
+    player->mediaSession()->pause();
+    sim.advance(0.5);
+    player->mediaSession()->play(); // willPlay starts the countdown afresh
+    sim.advance(0.1);
+    EXPECT_EQ(content->alpha(), 1);
+    sim.advance(4.8);
+    EXPECT_EQ(content->alpha(), 1);
+    sim.advance(0.2 + 0.34);
+    EXPECT_EQ(content->alpha(), 0);
+
+    ui::TouchSimulator touches(root());
+    const auto centre = layer->convertTo(ui::Point{187, 60}, nullptr);
+    touches.tap(centre);
+    sim.advance(1.0);
+    EXPECT_EQ(content->alpha(), 1) << "a tap brings the controls back";
+    sim.advance(5.0);
+    EXPECT_EQ(content->alpha(), 0) << "and the countdown starts again";
+
+    player->mediaSession()->pause();
+    sim.advance(0.5);
+    EXPECT_EQ(content->alpha(), 1);
+    EXPECT_FALSE(layer->fadingHandler()->timer());
+    touches.tap(centre);
+    sim.advance(6.0);
+    EXPECT_EQ(content->alpha(), 1) << "paused: taps do nothing";
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, VolumeIndicatorShowsAndFadesTwoAndAHalfSecondsAfterTheLastChange) {
+    auto audio = std::make_shared<av::AudioSession>();
+    av::AudioSession::setShared(audio);
+    auto view = PlayerVolumeView::create({0, 0, 200, 20});
+    EXPECT_EQ(view->icon()->alpha(), 0);
+    audio->simulateOutputVolume(0.7f);
+    sim.advance(0.4);
+    EXPECT_EQ(view->icon()->alpha(), 1);
+    EXPECT_NEAR(view->progressView()->progress(), 0.7, 1e-6);
+    ASSERT_TRUE(view->icon()->image());
+    EXPECT_EQ(view->icon()->image()->name(), "Volume");
+    sim.advance(2.0);
+    audio->simulateOutputVolume(0.0f);
+    EXPECT_EQ(view->icon()->image() ? view->icon()->image()->name() : "", "Mute");
+    sim.advance(2.4);
+    EXPECT_EQ(view->progressView()->alpha(), 1) << "the second change restarted the wait";
+    sim.advance(0.5);
+    EXPECT_EQ(view->progressView()->alpha(), 0);
+    view->reset();
+    EXPECT_FALSE(view->fadingTimerVolume());
+}
+
+// The settings overlay opens only once the controls have faded, lists the tracks and switches
+// the track on a tap; closing it brings the controls back with a fresh timer.
+TEST_F(ControlLayerTest, SettingsOverlayOpensAfterTheFadeAndClosesBackToTheControls) {
+    av::SimMediaScript script;
+    script.duration = 600;
+    script.audioOptions = {{"a1", "English", "English", "en"}, {"a2", "Deutsch", "Deutsch", "de"}};
+    backend->script(std::string(streamUrl) + "?dw=600", script);
+    auto player = playing(vodConfig(true, false));
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->settingsButton()->isHidden());
+
+    layer->settingsButton()->sendActions(ui::touchUpInside);
+    EXPECT_FALSE(layer->playerSettingsOverlay()) << "waits for the fade";
+    sim.advance(0.34);
+    auto overlay = layer->playerSettingsOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(layer->contentView()->alpha(), 0);
+    sim.advance(0.34 + 0.6);
+    auto above = player->layerManager()->layers(ZelLayerType::customLayerAboveControls);
+    ASSERT_TRUE(above && !above->empty());
+    EXPECT_EQ(above->front(), overlay);
+    ASSERT_TRUE(overlay->audioTracks());
+    EXPECT_EQ(overlay->audioTracks()->size(), 2u);
+
+    player->mediaSession()->pause();
+    sim.advance(0.5);
+    EXPECT_EQ(layer->contentView()->alpha(), 0) << "pause leaves the fading alone";
+
+    overlay->closeButton()->sendActions(ui::touchUpInside);
+    sim.advance(0.6);
+    EXPECT_FALSE(layer->playerSettingsOverlay());
+    EXPECT_EQ(layer->contentView()->alpha(), 1);
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, ResetUnbindsEveryControlTheLayerBound) {
+    auto player = playing(vodConfig(true, false));
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    auto binder = player->controlBinding()->binder();
+    auto bound = [&](const std::shared_ptr<ui::View>& view) {
+        for (const auto& record : binder->controls())
+            if (record.control == view)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(bound(layer->titleLabel()));
+    ASSERT_TRUE(bound(layer->dateLabel()));
+    layer->reset();
+    for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
+             layer->playPauseToggleButton(), layer->progressSlider(), layer->titleLabel(),
+             layer->competitionLabel(), layer->dateLabel(), layer->loadingView()})
+        EXPECT_FALSE(bound(view)) << view->typeName();
+    EXPECT_FALSE(layer->relatedPlayer());
+    EXPECT_FALSE(layer->controlBinding());
+    layer->reset(); // a second reset finds nothing left
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, SchemeStepDrivesSeekLabelsAndGestures) {
+    auto config = vodConfig(true, false);
+    auto scheme = std::make_shared<ZelPlayerControlsScheme>();
+    scheme->seekButtonSeconds = 10;
+    scheme->seekForwardButtonEnabled = false;
+    config->setPlayerControlsScheme(scheme);
+    auto player = playing(config);
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->seekBackControl()->label()->text().value_or(""), "10");
+    EXPECT_TRUE(layer->seekForwardControl()->isHidden());
+    EXPECT_TRUE(layer->seekForwardView()->isHidden());
+    EXPECT_FALSE(layer->seekBackView()->isHidden());
+    auto channel = player->mediaSession()->selectedSessionController();
+    ASSERT_TRUE(channel);
+    sim.advance(15.0); // room behind the playhead
+    const double before = channel->streamData()->positionSeconds();
+    std::shared_ptr<ui::TapGestureRecognizer> single;
+    for (const auto& r : layer->seekBackControl()->gestureRecognizers())
+        if (auto tap = std::dynamic_pointer_cast<ui::TapGestureRecognizer>(r);
+            tap && tap->numberOfTapsRequired == 1)
+            single = tap;
+    ASSERT_TRUE(single);
+    layer->seekHandler()->seekBack(*single);
+    sim.advance(1.0);
+    EXPECT_NEAR(channel->streamData()->positionSeconds(), before - 10 + 1.0, 0.8);
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, GoldenPortraitVodWithControlsShown) {
+    av::SimMediaScript script;
+    script.duration = 600;
+    backend->script(std::string(streamUrl) + "?dw=600", script);
+    auto player = playing(vodConfig(true, false));
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    appWindow->layoutIfNeeded();
+    // The layer alone: the on-demand road leaves the preview's poster in the stack.
+    auto bitmap = ui::Renderer::render(*layer, 1);
+    EXPECT_TRUE(test::matchesGolden(bitmap, "zel-control-layer-portrait-vod", 24));
+    releaseAndSettle(player);
+}
+
+TEST_F(ControlLayerTest, GoldenLiveWithControlsShown) {
+    auto player = playing(vodConfig());
+    ASSERT_TRUE(layerOf(*player));
+    appWindow->layoutIfNeeded();
+    auto bitmap = ui::Renderer::render(*container, 1);
+    EXPECT_TRUE(test::matchesGolden(bitmap, "zel-control-layer-portrait-live", 24));
+    releaseAndSettle(player);
+}
