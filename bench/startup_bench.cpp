@@ -12,6 +12,8 @@
 // - protected road (AES-128, keys from the key service): GET the configuration, GET the
 //   application certificate, POST for the viewer's token; the licence round trip is the key
 //   GET playbin3 itself makes from a copy of the playlist naming the key over http.
+// STARTUP_TRACE=1 in the environment prints, with a millisecond clock, each start, each request
+// the server answers and each first frame, to see where a road spends its time.
 // Prints one line per road, e.g. "direct road / floor (medians): 1.04x" (goal: within 1.10x).
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -145,6 +148,14 @@ struct Server {
                                     const httplib::Request&, httplib::Response& res) {
             res.set_content(key, "application/octet-stream");
         });
+        if (std::getenv("STARTUP_TRACE"))
+            server.set_logger([](const httplib::Request& req, const httplib::Response&) {
+                std::fprintf(
+                    stderr, "%.1f ms %s %s\n",
+                    std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch())
+                        .count(),
+                    req.method.c_str(), req.path.c_str());
+            });
         thread = std::thread([this] { server.listen_after_bind(); });
     }
     ~Server() {
@@ -197,6 +208,9 @@ double ourRoad(const std::string& configUrl) {
         ZelPlayerConfigConvertible::fromString(configUrl),
         ZelPlayer::ModeSettings::Inline(true, container, window), ZelPlayerRotation::create());
     player->configDelegate = std::make_shared<KeyAuthorization>();
+    if (std::getenv("STARTUP_TRACE"))
+        std::fprintf(stderr, "%.1f ms start\n",
+                     std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
     player->start();
     auto deadline = start + std::chrono::seconds(20);
     bool drawn = false;
@@ -213,6 +227,10 @@ double ourRoad(const std::string& configUrl) {
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!drawn)
         std::fprintf(stderr, "no frame on %s\n", configUrl.c_str());
+    if (std::getenv("STARTUP_TRACE"))
+        std::fprintf(
+            stderr, "%.1f ms drawn\n",
+            std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
     bool released = false;
     player->release([&released] { released = true; });
     player.reset();
