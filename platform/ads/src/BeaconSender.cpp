@@ -7,7 +7,7 @@ namespace zel::platform::ads {
 
 bool isHttpUrl(const std::string& text) {
     const auto url = Url::parse(text);
-    return url && url->scheme() && (*url->scheme() == "http" || *url->scheme() == "https");
+    return url && url->isWebAddress();
 }
 
 void BeaconSender::send(const std::string& url) {

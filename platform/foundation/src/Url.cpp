@@ -287,6 +287,9 @@ std::optional<Url> Url::parse(std::string_view relative, const Url& base) {
 bool Url::isAbsolute() const {
     return parts_->absolute;
 }
+bool Url::isWebAddress() const {
+    return parts_->scheme == "http" || parts_->scheme == "https";
+}
 const std::string& Url::absoluteString() const {
     return parts_->text;
 }

@@ -102,8 +102,7 @@ void HttpImageLoader::load(const std::shared_ptr<ImageView>& view, const std::op
         view->setImage(nullptr);
     }
     auto loop = RunLoop::main();
-    const auto& scheme = url ? url->scheme() : std::nullopt;
-    if (!scheme || (*scheme != "http" && *scheme != "https")) {
+    if (!url || !url->isWebAddress()) {
         loop->post([state, waiter] { state->finish(waiter, nullptr); });
         return;
     }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <utility>
 
 // Set-up, activation and loading of the cast channel; the commands and the receiver's reports
 // are in ZelMediaSessionControllerChromeCastCommands.cpp.
@@ -106,8 +107,7 @@ void ZelMediaSessionControllerChromeCast::setUp() {
 }
 
 ZelMediaSessionControllerChromeCast::~ZelMediaSessionControllerChromeCast() {
-    if (urlWait_)
-        urlWait_->dispose();
+    stopUrlWait();
     log(ZelLogType::info, "Release Session Controller Chromecast");
 }
 
@@ -168,10 +168,7 @@ void ZelMediaSessionControllerChromeCast::deactivate() {
 void ZelMediaSessionControllerChromeCast::reset() {
     messageChannel_->remove(shared_from_this());
     removeRemoteMediaClientListener();
-    if (urlWait_) {
-        urlWait_->dispose();
-        urlWait_.reset();
-    }
+    stopUrlWait();
     // An answer to a load sent before the reset must not make the channel follow the receiver
     // again.
     if (pendingLoad_) {
@@ -221,32 +218,35 @@ void ZelMediaSessionControllerChromeCast::loadStreamUrl(
     }
     // The state relay replays the current state at once; that one was handled above.
     auto skipCurrent = std::make_shared<bool>(true);
-    auto done = std::make_shared<bool>(false);
     std::weak_ptr<ZelURLAsset> weakAsset = asset_;
     urlWait_ =
-        relay->asObservable().subscribe([weak = weak_from_this(), weakAsset, skipCurrent, done,
+        relay->asObservable().subscribe([weak = weak_from_this(), weakAsset, skipCurrent,
                                          onUrl = std::move(onUrl)](const ZelURLAssetState& next) {
-            if (*skipCurrent || *done)
+            if (*skipCurrent)
                 return;
             auto self = weak.lock();
             auto asset = weakAsset.lock();
             if (!self || !asset)
                 return;
             if (const auto* failure = next.asError()) {
-                *done = true;
-                self->urlWait_.reset();
+                self->stopUrlWait();
                 log(ZelLogType::error,
                     "Cast load dropped: the stream URL failed (" + describe(failure->error) + ").");
             } else if (next.isValid() && asset->streamUrl()) {
-                *done = true;
                 const auto url = *asset->streamUrl();
-                self->urlWait_.reset();
+                self->stopUrlWait();
                 onUrl(url, true);
             }
         });
     *skipCurrent = false;
     if (!state.isRefreshing())
         asset_->refresh();
+}
+
+void ZelMediaSessionControllerChromeCast::stopUrlWait() {
+    // The relay delivers from a snapshot, so the wait may end itself from its own callback.
+    if (auto wait = std::exchange(urlWait_, nullptr))
+        wait->dispose();
 }
 
 void ZelMediaSessionControllerChromeCast::streamUrlArrived(const platform::Url& url, bool waited) {

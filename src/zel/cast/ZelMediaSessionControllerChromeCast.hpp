@@ -126,7 +126,6 @@ public:
     void setPlaybackOptions(std::shared_ptr<ZelPlaybackOptions> options) override {
         playbackOptions_ = std::move(options);
     }
-    const std::shared_ptr<ZelPlaybackOptions>& playbackOptions() const { return playbackOptions_; }
 
     // Commands.
     /// Loads the stream first when the receiver does not play this video.
@@ -148,7 +147,6 @@ public:
 
     /// Whether a load is under way (waiting for its stream URL or for the receiver's answer).
     bool isLoading() const { return urlWait_ != nullptr || pendingLoad_ != nullptr; }
-    const std::optional<platform::cast::MediaMetadata>& metaData() const { return metaData_; }
 
     // The cast side.
     void castSessionDidStart(ZelChromeCastConnection&,
@@ -184,6 +182,7 @@ private:
     /// else when the asset next has one.
     void loadStreamUrl(std::function<void(const platform::Url&, bool waited)> onUrl);
     void streamUrlArrived(const platform::Url& url, bool waited);
+    void stopUrlWait();
     platform::cast::MediaInformation buildMediaInformation(const platform::Url& streamUrl);
     platform::cast::MediaLoadOptions createOptions() const;
     std::string createCustomData() const;

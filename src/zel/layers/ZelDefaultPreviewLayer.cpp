@@ -48,7 +48,7 @@ std::string localStartText(Clock::time_point date) {
 /// Only web addresses are asked for the event's status.
 std::optional<platform::Url> statusUrl(const std::string& path) {
     auto url = platform::Url::parse(path);
-    if (!url || !url->scheme() || (*url->scheme() != "http" && *url->scheme() != "https"))
+    if (!url || !url->isWebAddress())
         return std::nullopt;
     return url;
 }

@@ -7,9 +7,7 @@ namespace zel {
 /// Stream URLs come from outside (documents, services). Only absolute http and https URLs with
 /// a host may reach the media pipeline, and only as one URI value.
 inline bool isPlayableStreamUrl(const platform::Url& url) {
-    const auto& scheme = url.scheme();
-    return url.isAbsolute() && scheme && (*scheme == "http" || *scheme == "https") && url.host() &&
-           !url.host()->empty();
+    return url.isAbsolute() && url.isWebAddress() && url.host() && !url.host()->empty();
 }
 
 } // namespace zel

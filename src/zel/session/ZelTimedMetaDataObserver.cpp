@@ -97,7 +97,7 @@ std::optional<platform::Url> ZelTimedMetaDataObserver::adTagUrl(const std::strin
     auto url = platform::Url::parse(triggerUrlPath_ + percentEncoded(adKey));
     if (!url || !url->scheme() || !url->host() || url->host()->empty())
         return std::nullopt;
-    if (*url->scheme() != "http" && *url->scheme() != "https")
+    if (!url->isWebAddress())
         return std::nullopt;
     return url;
 }

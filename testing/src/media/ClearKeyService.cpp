@@ -2,8 +2,8 @@
 
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/PercentEncoding.hpp"
+#include "zel/platform/Sha256.hpp"
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 namespace zel::test {
@@ -13,14 +13,7 @@ namespace {
 using platform::Base64Alphabet;
 
 std::string sha256Url(const std::string& bytes) {
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()),
-                      static_cast<gssize>(bytes.size()));
-    std::vector<std::uint8_t> digest(32);
-    gsize length = digest.size();
-    g_checksum_get_digest(checksum, digest.data(), &length);
-    g_checksum_free(checksum);
-    return platform::base64Encode(digest, Base64Alphabet::url);
+    return platform::base64Encode(platform::sha256(bytes), Base64Alphabet::url);
 }
 
 ClearKeyService::Reply refuse(int status, const std::string& message) {

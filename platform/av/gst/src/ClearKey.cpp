@@ -1,9 +1,9 @@
 #include "ClearKey.hpp"
 
 #include "zel/platform/Base64.hpp"
+#include "zel/platform/Sha256.hpp"
 #include "zel/platform/av/MediaError.hpp"
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 namespace zel::platform::av::ClearKey {
@@ -12,21 +12,10 @@ namespace {
 
 constexpr std::size_t kKeyBytes = 16;
 
-Data sha256(const Data& bytes) {
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, bytes.data(), static_cast<gssize>(bytes.size()));
-    Data digest(32);
-    gsize length = digest.size();
-    g_checksum_get_digest(checksum, digest.data(), &length);
-    g_checksum_free(checksum);
-    digest.resize(length);
-    return digest;
-}
-
 } // namespace
 
 Data keyIdFor(const Data& contentId) {
-    auto digest = sha256(contentId);
+    auto digest = platform::sha256(contentId);
     digest.resize(kKeyBytes);
     return digest;
 }

@@ -121,8 +121,7 @@ std::string carriedUrl(const httplib::Request& req) {
 
 void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
     const auto url = Url::parse(carriedUrl(req));
-    if (!url || !url->scheme() || !url->host() ||
-        (*url->scheme() != "http" && *url->scheme() != "https")) {
+    if (!url || !url->host() || !url->isWebAddress()) {
         res.status = 400;
         return;
     }

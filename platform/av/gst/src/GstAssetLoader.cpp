@@ -10,8 +10,7 @@ void GstAssetLoader::load(const UrlAsset& asset, std::function<void(AssetDescrip
     AssetDescription description;
     description.duration = std::nan("");
     auto url = Url::parse(asset.url());
-    const bool http = url && url->scheme() && url->host() &&
-                      (*url->scheme() == "http" || *url->scheme() == "https");
+    const bool http = url && url->host() && url->isWebAddress();
     description.playable = http;
     if (!http)
         description.error = MediaError{MediaErrorCode::fileFormatNotRecognized,

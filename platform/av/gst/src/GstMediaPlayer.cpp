@@ -37,9 +37,7 @@ std::string languageName(const std::string& code) {
 
 bool isHttpUrl(const std::string& text) {
     auto url = Url::parse(text);
-    if (!url || !url->scheme() || !url->host())
-        return false;
-    return *url->scheme() == "http" || *url->scheme() == "https";
+    return url && url->host() && url->isWebAddress();
 }
 
 void log(LogLevel level, const std::string& message) {

@@ -9,7 +9,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool isHttp(const Url& url) {
-    return url.scheme() && (*url.scheme() == "http" || *url.scheme() == "https");
+    return url.isWebAddress();
 }
 
 } // namespace

@@ -12,9 +12,7 @@ std::shared_ptr<ZelHeartbeat> readHeartbeat(const nlohmann::json* block) {
     auto urlAt = [&](std::string_view key) -> std::optional<platform::Url> {
         auto text = stringAt(object, key);
         auto url = text ? platform::Url::parse(*text) : std::nullopt;
-        const auto scheme = url ? url->scheme() : std::nullopt;
-        if (scheme != std::optional<std::string>("http") &&
-            scheme != std::optional<std::string>("https"))
+        if (!url || !url->isWebAddress())
             return std::nullopt;
         return url;
     };

@@ -32,11 +32,7 @@ using jsonread::Json;
 
 bool isWebAddress(std::string_view text) {
     auto url = platform::Url::parse(text);
-    if (!url)
-        return false;
-    auto scheme = url->scheme();
-    return scheme == std::optional<std::string>("http") ||
-           scheme == std::optional<std::string>("https");
+    return url && url->isWebAddress();
 }
 
 void keepWebAddress(std::optional<std::string>& text) {
@@ -45,7 +41,7 @@ void keepWebAddress(std::optional<std::string>& text) {
 }
 
 void keepWebAddress(std::optional<platform::Url>& url) {
-    if (url && !isWebAddress(url->absoluteString()))
+    if (url && !url->isWebAddress())
         url.reset();
 }
 

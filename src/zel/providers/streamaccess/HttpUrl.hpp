@@ -14,9 +14,8 @@ inline std::optional<platform::Url> parseHttpUrl(std::string_view text) {
     auto url = platform::Url::parse(text);
     if (!url || !url->isAbsolute())
         return std::nullopt;
-    const auto& scheme = url->scheme();
     const auto& host = url->host();
-    if (!scheme || (*scheme != "http" && *scheme != "https") || !host || host->empty())
+    if (!url->isWebAddress() || !host || host->empty())
         return std::nullopt;
     return url;
 }

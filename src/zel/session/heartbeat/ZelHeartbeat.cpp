@@ -21,11 +21,7 @@ void logInfo(const char* message) {
 /// The heartbeat speaks only HTTP: an address of another scheme (a local file, say) counts as
 /// no address at all.
 std::optional<platform::Url> httpOnly(const std::optional<platform::Url>& url) {
-    if (!url)
-        return std::nullopt;
-    auto scheme = url->scheme();
-    if (scheme != std::optional<std::string>("http") &&
-        scheme != std::optional<std::string>("https"))
+    if (!url || !url->isWebAddress())
         return std::nullopt;
     return url;
 }

@@ -36,6 +36,8 @@ public:
     static std::optional<Url> parse(std::string_view relative, const Url& base);
 
     bool isAbsolute() const;
+    /// The scheme is http or https: the only addresses taken from outside input.
+    bool isWebAddress() const;
     /// The text, normalised as libcurl normalises it ("http://h" becomes "http://h/", dot
     /// segments are removed); a relative reference exactly as given.
     const std::string& absoluteString() const;
