@@ -23,6 +23,11 @@ public:
     const std::shared_ptr<const Device>& device() const { return device_; }
     const std::string& sessionID() const { return sessionID_; }
 
+protected:
+    /// For a library that learns the receiver's session id only after the session started
+    /// to form.
+    void setSessionID(std::string sessionID) { sessionID_ = std::move(sessionID); }
+
 private:
     std::shared_ptr<const Device> device_;
     std::string sessionID_;

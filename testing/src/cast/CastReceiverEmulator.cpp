@@ -1,0 +1,507 @@
+#include "zel/testing/cast/CastReceiverEmulator.hpp"
+
+#include "zel/platform/RunLoop.hpp"
+#include "zel/platform/Timer.hpp"
+#include "zel/platform/av/MediaBackend.hpp"
+#include "zel/platform/av/MediaPlayer.hpp"
+#include "zel/platform/av/PlayerItem.hpp"
+#include "zel/platform/cast/sender/CastSocket.hpp"
+
+#include <gio/gio.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace zel::test {
+
+using nlohmann::json;
+using platform::cast::sender::CastSocket;
+using platform::cast::sender::CastWireMessage;
+
+namespace {
+
+constexpr const char* connectionNs = "urn:x-cast:com.google.cast.tp.connection";
+constexpr const char* heartbeatNs = "urn:x-cast:com.google.cast.tp.heartbeat";
+constexpr const char* receiverNs = "urn:x-cast:com.google.cast.receiver";
+constexpr const char* mediaNs = "urn:x-cast:com.google.cast.media";
+constexpr const char* positionNs = "urn:x-cast:zelpy.streamPositionData";
+constexpr const char* platformID = "receiver-0";
+
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::int64_t requestIDOf(const json& message) {
+    const auto found = message.find("requestId");
+    return found != message.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+} // namespace
+
+struct CastReceiverEmulator::Peer {
+    std::shared_ptr<CastSocket> socket;
+    /// Sender ids with a virtual connection to the application.
+    std::vector<std::string> applicationSenders;
+};
+
+struct CastReceiverEmulator::Listener {
+    GSocketService* service = nullptr;
+    GTlsCertificate* certificate = nullptr;
+    ~Listener() {
+        if (service) {
+            g_socket_service_stop(service);
+            g_socket_listener_close(G_SOCKET_LISTENER(service));
+            g_object_unref(service);
+        }
+        if (certificate)
+            g_object_unref(certificate);
+    }
+};
+
+std::shared_ptr<CastReceiverEmulator> CastReceiverEmulator::start(Options options) {
+    std::shared_ptr<CastReceiverEmulator> emulator(new CastReceiverEmulator(std::move(options)));
+    if (!emulator->listen())
+        return nullptr;
+    return emulator;
+}
+
+CastReceiverEmulator::~CastReceiverEmulator() {
+    stop();
+}
+
+std::string CastReceiverEmulator::address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+bool CastReceiverEmulator::listen() {
+    const std::string dir = ZEL_TEST_CAST_CERT_DIR;
+    const auto certificate =
+        options_.certificateFile.empty() ? dir + "/receiver-cert.pem" : options_.certificateFile;
+    const auto key = options_.keyFile.empty() ? dir + "/receiver-key.pem" : options_.keyFile;
+    listener_ = std::make_unique<Listener>();
+    GError* error = nullptr;
+    listener_->certificate =
+        g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), &error);
+    if (!listener_->certificate) {
+        std::fprintf(stderr, "receiver: certificate: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    CastSocket::ContextScope scope;
+    listener_->service = g_socket_service_new();
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, options_.port);
+    g_object_unref(loopback);
+    GSocketAddress* effective = nullptr;
+    const bool ok = g_socket_listener_add_address(G_SOCKET_LISTENER(listener_->service), address,
+                                                  G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                                                  nullptr, &effective, &error);
+    g_object_unref(address);
+    if (!ok) {
+        std::fprintf(stderr, "receiver: cannot listen on port %u: %s\n", options_.port,
+                     error->message);
+        g_error_free(error);
+        return false;
+    }
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+    g_object_unref(effective);
+    // The service holds no reference to us: the handler asks through a weak pointer.
+    auto* weak = new std::weak_ptr<CastReceiverEmulator>(weak_from_this());
+    g_signal_connect_data(
+        listener_->service, "incoming",
+        G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+            if (auto self = static_cast<std::weak_ptr<CastReceiverEmulator>*>(data)->lock())
+                self->accept(connection);
+            return TRUE;
+        }),
+        weak,
+        [](gpointer data, GClosure*) {
+            delete static_cast<std::weak_ptr<CastReceiverEmulator>*>(data);
+        },
+        static_cast<GConnectFlags>(0));
+    g_socket_service_start(listener_->service);
+    return true;
+}
+
+void CastReceiverEmulator::accept(void* connection) {
+    GError* error = nullptr;
+    GIOStream* tls =
+        g_tls_server_connection_new(G_IO_STREAM(connection), listener_->certificate, &error);
+    if (!tls) {
+        std::fprintf(stderr, "receiver: TLS: %s\n", error->message);
+        g_error_free(error);
+        return;
+    }
+    auto peer = std::make_shared<Peer>();
+    std::weak_ptr<CastReceiverEmulator> weakSelf = weak_from_this();
+    std::weak_ptr<Peer> weakPeer = peer;
+    CastSocket::Handlers handlers;
+    handlers.message = [weakSelf, weakPeer](CastWireMessage message) {
+        auto self = weakSelf.lock();
+        auto peer = weakPeer.lock();
+        if (self && peer && !message.binary)
+            self->receive(*peer, message.sourceID, message.destinationID, message.protocolNamespace,
+                          message.payload);
+    };
+    handlers.closed = [weakSelf, weakPeer](const std::string&) {
+        auto self = weakSelf.lock();
+        auto peer = weakPeer.lock();
+        if (self && peer)
+            std::erase(self->peers_, peer);
+    };
+    CastSocket::ContextScope scope;
+    peer->socket = CastSocket::adopt(tls, std::move(handlers));
+    g_object_unref(tls);
+    peers_.push_back(std::move(peer));
+}
+
+void CastReceiverEmulator::send(Peer& peer, const std::string& from, const std::string& to,
+                                const std::string& protocolNamespace, const std::string& payload) {
+    if (peer.socket)
+        peer.socket->send(CastWireMessage{from, to, protocolNamespace, false, payload});
+}
+
+void CastReceiverEmulator::toApplicationSenders(const std::string& protocolNamespace,
+                                                const std::string& payload) {
+    for (const auto& peer : std::vector(peers_))
+        for (const auto& sender : peer->applicationSenders)
+            send(*peer, transportID_, sender, protocolNamespace, payload);
+}
+
+void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
+                                   const std::string& destination,
+                                   const std::string& protocolNamespace,
+                                   const std::string& payload) {
+    auto message = json::parse(payload, nullptr, false);
+    const std::string type =
+        message.is_object() && message.contains("type") && message["type"].is_string()
+            ? message["type"].get<std::string>()
+            : std::string();
+    if (protocolNamespace == heartbeatNs) {
+        if (type == "PING" && answersHeartbeats) {
+            ++pingsAnswered_;
+            send(peer, destination, source, heartbeatNs, dump(json{{"type", "PONG"}}));
+        }
+        return;
+    }
+    received.push_back({protocolNamespace, type, payload});
+    if (protocolNamespace == connectionNs) {
+        const bool toApplication = appID_ && destination == transportID_;
+        if (type == "CONNECT" && toApplication)
+            peer.applicationSenders.push_back(source);
+        else if (type == "CLOSE" && toApplication)
+            std::erase(peer.applicationSenders, source);
+        return;
+    }
+    if (destination == platformID) {
+        if (protocolNamespace == receiverNs && message.is_object())
+            receiverMessage(peer, source, payload);
+        return;
+    }
+    if (!appID_ || destination != transportID_)
+        return;
+    if (protocolNamespace == mediaNs) {
+        if (message.is_object())
+            mediaMessage(peer, source, payload);
+    }
+    // Custom namespaces are kept in `received`; the application answers nothing itself.
+}
+
+std::string CastReceiverEmulator::receiverStatus(std::int64_t requestID) const {
+    json applications = json::array();
+    if (appID_)
+        applications.push_back({{"appId", *appID_},
+                                {"displayName", "Emulated application"},
+                                {"sessionId", sessionID_},
+                                {"transportId", transportID_},
+                                {"namespaces", json::array({{{"name", mediaNs}}})}});
+    return dump(json{{"type", "RECEIVER_STATUS"},
+                     {"requestId", requestID},
+                     {"status",
+                      {{"applications", applications},
+                       {"volume", {{"level", deviceVolume_}, {"muted", deviceMuted_}}}}}});
+}
+
+std::string CastReceiverEmulator::mediaStatus(std::int64_t requestID) const {
+    json entries = json::array();
+    if (media_ && media_->mediaSessionID != 0) {
+        json entry = {{"mediaSessionId", media_->mediaSessionID},
+                      {"playerState", media_->playerState},
+                      {"currentTime", media_->currentTime},
+                      {"playbackRate", 1},
+                      {"supportedMediaCommands", 15},
+                      {"volume", {{"level", media_->volume}, {"muted", media_->muted}}}};
+        if (!media_->idleReason.empty())
+            entry["idleReason"] = media_->idleReason;
+        auto media = json::parse(mediaJson_, nullptr, false);
+        if (media.is_object())
+            entry["media"] = media;
+        entries.push_back(std::move(entry));
+    }
+    return dump(json{{"type", "MEDIA_STATUS"}, {"requestId", requestID}, {"status", entries}});
+}
+
+void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source,
+                                           const std::string& payload) {
+    const auto message = json::parse(payload);
+    const std::string type = message.value("type", "");
+    const auto requestID = requestIDOf(message);
+    if (type == "GET_STATUS") {
+        send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+    } else if (type == "LAUNCH") {
+        if (refusesLaunch) {
+            send(peer, platformID, source, receiverNs,
+                 dump(json{
+                     {"type", "LAUNCH_ERROR"}, {"requestId", requestID}, {"reason", "NOT_FOUND"}}));
+            return;
+        }
+        const auto found = message.find("appId");
+        if (found == message.end() || !found->is_string())
+            return;
+        if (!appID_ || *appID_ != found->get<std::string>())
+            runApplication(found->get<std::string>());
+        send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+    } else if (type == "STOP") {
+        stopApplication();
+        send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+    } else if (type == "SET_VOLUME") {
+        const auto volume = message.find("volume");
+        if (volume != message.end() && volume->is_object()) {
+            if (volume->contains("level") && (*volume)["level"].is_number())
+                deviceVolume_ = std::clamp((*volume)["level"].get<float>(), 0.0f, 1.0f);
+            if (volume->contains("muted") && (*volume)["muted"].is_boolean())
+                deviceMuted_ = (*volume)["muted"].get<bool>();
+        }
+        for (const auto& other : std::vector(peers_))
+            send(*other, platformID, "*", receiverNs,
+                 receiverStatus(other.get() == &peer ? requestID : 0));
+    }
+}
+
+void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source,
+                                        const std::string& payload) {
+    if (!answersMedia)
+        return;
+    const auto message = json::parse(payload);
+    const std::string type = message.value("type", "");
+    const auto requestID = requestIDOf(message);
+    const auto answer = [&](const std::string& text) {
+        send(peer, transportID_, source, mediaNs, text);
+    };
+    if (type == "GET_STATUS") {
+        answer(mediaStatus(requestID));
+        return;
+    }
+    if (type == "LOAD") {
+        const auto media = message.find("media");
+        if (failsLoads || media == message.end() || !media->is_object()) {
+            answer(dump(json{{"type", "LOAD_FAILED"}, {"requestId", requestID}}));
+            return;
+        }
+        Media loaded;
+        loaded.mediaSessionID = ++mediaCounter_;
+        loaded.contentURL = media->value("contentUrl", media->value("contentId", ""));
+        loaded.live = media->value("streamType", "") == "LIVE";
+        loaded.duration = media->contains("duration") && (*media)["duration"].is_number()
+                              ? (*media)["duration"].get<double>()
+                              : -1;
+        const bool autoplay = message.value("autoplay", true);
+        loaded.currentTime = message.contains("currentTime") && message["currentTime"].is_number()
+                                 ? message["currentTime"].get<double>()
+                                 : 0;
+        loaded.playerState = autoplay ? "PLAYING" : "PAUSED";
+        if (media_) {
+            loaded.volume = media_->volume;
+            loaded.muted = media_->muted;
+        }
+        media_ = loaded;
+        mediaJson_ = dump(*media);
+        if (options_.playMode)
+            load(loaded.contentURL, loaded.currentTime, autoplay);
+        answer(mediaStatus(requestID));
+        return;
+    }
+    const auto session = message.find("mediaSessionId");
+    if (!media_ || session == message.end() || !session->is_number_integer() ||
+        session->get<std::int64_t>() != media_->mediaSessionID) {
+        answer(dump(json{{"type", "INVALID_REQUEST"},
+                         {"requestId", requestID},
+                         {"reason", "INVALID_MEDIA_SESSION_ID"}}));
+        return;
+    }
+    if (type == "PLAY") {
+        media_->playerState = "PLAYING";
+        media_->idleReason.clear();
+        if (player_)
+            player_->play();
+    } else if (type == "PAUSE") {
+        media_->playerState = "PAUSED";
+        if (player_)
+            player_->pause();
+    } else if (type == "STOP") {
+        media_->playerState = "IDLE";
+        media_->idleReason = "CANCELLED";
+        if (player_)
+            player_->pause();
+    } else if (type == "SEEK") {
+        if (message.contains("currentTime") && message["currentTime"].is_number()) {
+            media_->currentTime = message["currentTime"].get<double>();
+            if (player_)
+                player_->seek(media_->currentTime);
+        }
+        const std::string resume = message.value("resumeState", "");
+        if (resume == "PLAYBACK_START") {
+            media_->playerState = "PLAYING";
+            if (player_)
+                player_->play();
+        } else if (resume == "PLAYBACK_PAUSE") {
+            media_->playerState = "PAUSED";
+            if (player_)
+                player_->pause();
+        }
+    } else if (type == "SET_VOLUME") {
+        const auto volume = message.find("volume");
+        if (volume != message.end() && volume->is_object()) {
+            if (volume->contains("level") && (*volume)["level"].is_number())
+                media_->volume = std::clamp((*volume)["level"].get<float>(), 0.0f, 1.0f);
+            if (volume->contains("muted") && (*volume)["muted"].is_boolean())
+                media_->muted = (*volume)["muted"].get<bool>();
+        }
+    } else {
+        answer(dump(json{
+            {"type", "INVALID_REQUEST"}, {"requestId", requestID}, {"reason", "INVALID_COMMAND"}}));
+        return;
+    }
+    answer(mediaStatus(requestID));
+}
+
+void CastReceiverEmulator::load(const std::string& url, double position, bool autoplay) {
+    auto backend = platform::av::MediaBackend::shared();
+    if (!backend)
+        return;
+    if (playTimer_)
+        playTimer_->invalidate();
+    player_ = backend->makePlayer();
+    player_->replaceCurrentItem(platform::av::PlayerItem::create(backend->makeUrlAsset(url)));
+    if (position > 0)
+        player_->seek(position);
+    if (autoplay)
+        player_->play();
+    std::weak_ptr<CastReceiverEmulator> weak = weak_from_this();
+    playTimer_ = platform::RunLoop::main()->scheduleTimer(1.0, true, [weak](platform::Timer&) {
+        if (auto self = weak.lock())
+            self->followPlayer();
+    });
+}
+
+void CastReceiverEmulator::followPlayer() {
+    if (!player_ || !media_)
+        return;
+    media_->currentTime = player_->currentTime();
+    if (media_->playerState != "IDLE") {
+        using platform::av::TimeControlStatus;
+        switch (player_->timeControlStatus()) {
+        case TimeControlStatus::playing:
+            media_->playerState = "PLAYING";
+            break;
+        case TimeControlStatus::paused:
+            media_->playerState = "PAUSED";
+            break;
+        default:
+            media_->playerState = "BUFFERING";
+            break;
+        }
+    }
+    broadcastMediaStatus();
+    json position = {{"type", media_->live ? "live" : "vod"}, {"currentTime", media_->currentTime}};
+    if (media_->duration > 0)
+        position["details"] = {{"duration", media_->duration}};
+    toApplicationSenders(positionNs, dump(position));
+}
+
+std::vector<std::string> CastReceiverEmulator::typesOn(const std::string& protocolNamespace) const {
+    std::vector<std::string> out;
+    for (const auto& message : received)
+        if (message.protocolNamespace == protocolNamespace)
+            out.push_back(protocolNamespace.rfind("urn:x-cast:com.google.cast.", 0) == 0
+                              ? message.type
+                              : message.payload);
+    return out;
+}
+
+std::optional<CastReceiverEmulator::Received>
+CastReceiverEmulator::lastMedia(const std::string& type) const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+        if (it->protocolNamespace == mediaNs && it->type == type)
+            return *it;
+    return std::nullopt;
+}
+
+void CastReceiverEmulator::runApplication(const std::string& appID, std::optional<Media> media) {
+    ++appCounter_;
+    appID_ = appID;
+    sessionID_ = "emulated-session-" + std::to_string(appCounter_);
+    transportID_ = "emulated-transport-" + std::to_string(appCounter_);
+    media_ = std::move(media);
+    if (media_) {
+        media_->mediaSessionID = ++mediaCounter_;
+        mediaJson_ = dump(json{{"contentId", media_->contentURL},
+                               {"contentUrl", media_->contentURL},
+                               {"streamType", media_->live ? "LIVE" : "BUFFERED"},
+                               {"contentType", "application/x-mpegURL"}});
+    }
+}
+
+void CastReceiverEmulator::stopApplication() {
+    if (!appID_)
+        return;
+    for (const auto& peer : std::vector(peers_)) {
+        for (const auto& sender : peer->applicationSenders)
+            send(*peer, transportID_, sender, connectionNs, dump(json{{"type", "CLOSE"}}));
+        peer->applicationSenders.clear();
+    }
+    appID_.reset();
+    media_.reset();
+    if (playTimer_)
+        playTimer_->invalidate();
+    player_.reset();
+    for (const auto& peer : std::vector(peers_))
+        send(*peer, platformID, "*", receiverNs, receiverStatus(0));
+}
+
+void CastReceiverEmulator::sendCustom(const std::string& protocolNamespace,
+                                      const std::string& text) {
+    toApplicationSenders(protocolNamespace, text);
+}
+
+void CastReceiverEmulator::broadcastMediaStatus() {
+    toApplicationSenders(mediaNs, mediaStatus(0));
+}
+
+void CastReceiverEmulator::sendRaw(const std::vector<std::uint8_t>& bytes) {
+    for (const auto& peer : peers_)
+        peer->socket->sendRaw(bytes);
+}
+
+void CastReceiverEmulator::dropConnections() {
+    for (const auto& peer : std::exchange(peers_, {}))
+        peer->socket->close();
+}
+
+void CastReceiverEmulator::setDeviceVolume(float level, bool muted) {
+    deviceVolume_ = level;
+    deviceMuted_ = muted;
+    for (const auto& peer : std::vector(peers_))
+        send(*peer, platformID, "*", receiverNs, receiverStatus(0));
+}
+
+void CastReceiverEmulator::stop() {
+    if (playTimer_)
+        playTimer_->invalidate();
+    playTimer_.reset();
+    player_.reset();
+    dropConnections();
+    listener_.reset();
+}
+
+} // namespace zel::test
