@@ -65,6 +65,8 @@ std::shared_ptr<CastReceiverEmulator> CastReceiverEmulator::start(Options option
     return emulator;
 }
 
+CastReceiverEmulator::CastReceiverEmulator(Options options) : options_(std::move(options)) {}
+
 CastReceiverEmulator::~CastReceiverEmulator() {
     stop();
 }

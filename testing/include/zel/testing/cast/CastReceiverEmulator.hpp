@@ -96,7 +96,7 @@ public:
     struct Listener;
 
 private:
-    explicit CastReceiverEmulator(Options options) : options_(std::move(options)) {}
+    explicit CastReceiverEmulator(Options options);
     bool listen();
     void accept(void* connection);
     void receive(Peer& peer, const std::string& source, const std::string& destination,
