@@ -196,7 +196,8 @@ json metadataJson(const MediaMetadata& metadata) {
     for (const auto& [key, value] : metadata.values()) {
         if (key == "metadataType" || key == "images")
             continue;
-        std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
+        const std::string& name = key;
+        std::visit([&out, &name](const auto& v) { out[name] = v; }, value);
     }
     if (!metadata.images().empty()) {
         json images = json::array();
