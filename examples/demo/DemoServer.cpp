@@ -139,6 +139,16 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path 
     server.Get("/heartbeat/init", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"data":"demo-ticket"})", "application/json");
     });
+    // The viewer's session token for a cast receiver, asked for when the session is handed over.
+    for (const char* method : {"GET", "POST"}) {
+        auto reply = [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"data":"demo-cast-session"})", "application/json");
+        };
+        if (std::string(method) == "GET")
+            server.Get("/heartbeat/token", reply);
+        else
+            server.Post("/heartbeat/token", reply);
+    }
     server.Post("/heartbeat/validate",
                 [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     // The sample's pictures: the event's poster (also the related videos' tiles) and the

@@ -10,10 +10,16 @@
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/Log.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/cast/CastContext.hpp"
+#include "zel/platform/cast/DiscoveryManager.hpp"
+#include "zel/platform/cast/RemoteMediaClient.hpp"
+#include "zel/platform/cast/SessionManager.hpp"
+#include "zel/platform/cast/sender/CastSenderLibrary.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/media/AdTestMedia.hpp"
@@ -50,10 +56,13 @@ struct Options {
     double seconds = 60;
     bool quiet = false;
     std::string snapshotDir;
+    /// A receiver to hand the session to, "host:port".
+    std::string cast;
 };
 
 void usage() {
-    std::puts("usage: zelplayer-demo [--config PATH|URL] [--seconds N] [--quiet] [--snapshot DIR]");
+    std::puts("usage: zelplayer-demo [--config PATH|URL] [--seconds N] [--quiet] [--snapshot DIR]\n"
+              "                      [--cast HOST:PORT]");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -67,13 +76,18 @@ std::optional<Options> parse(int argc, char** argv) {
         };
         if (arg == "--quiet") {
             options.quiet = true;
-        } else if (arg == "--config" || arg == "--seconds" || arg == "--snapshot") {
+        } else if (arg == "--config" || arg == "--seconds" || arg == "--snapshot" ||
+                   arg == "--cast") {
             auto v = value();
             if (!v)
                 return std::nullopt;
             if (arg == "--config")
                 options.config = *v;
-            else if (arg == "--snapshot")
+            else if (arg == "--cast") {
+                if (!platform::cast::sender::parseCastDeviceAddress(*v))
+                    return std::nullopt;
+                options.cast = *v;
+            } else if (arg == "--snapshot")
                 options.snapshotDir = *v;
             else {
                 char* end = nullptr;
@@ -175,6 +189,10 @@ private:
     void startScript() {
         scripted_ = true;
         auto self = shared_from_this();
+        if (!options_.cast.empty()) {
+            after(2.0, [self] { self->castScript(); });
+            return;
+        }
         // A second in, the picture has faded in and shows a frame.
         after(1.0, [self] { self->snapshot("playing"); });
         after(2.0, [self] {
@@ -201,6 +219,112 @@ private:
             if (self->player_)
                 self->player_->play();
         });
+    }
+
+    // MARK: The cast road
+
+    static std::shared_ptr<platform::cast::RemoteMediaClient> castClient() {
+        auto context = platform::cast::CastContext::sharedInstance();
+        auto session = context ? context->sessionManager().currentCastSession() : nullptr;
+        return session ? session->remoteMediaClient() : nullptr;
+    }
+
+    static bool receiverIs(platform::cast::MediaPlayerState state) {
+        auto client = castClient();
+        return client && client->mediaStatus() && client->mediaStatus()->playerState == state;
+    }
+
+    /// Runs `then` once `done` holds; gives up (and fails the demo) after `seconds`.
+    void waitFor(std::string what, std::function<bool()> done, double seconds,
+                 std::function<void()> then) {
+        if (finished_)
+            return;
+        if (done()) {
+            then();
+            return;
+        }
+        if (seconds <= 0) {
+            say("cast: gave up waiting for " + what);
+            finish(1);
+            return;
+        }
+        auto self = shared_from_this();
+        after(0.25, [self, what, done, seconds, then] {
+            self->waitFor(what, done, seconds - 0.25, then);
+        });
+    }
+
+    void castScript() {
+        auto context = platform::cast::CastContext::sharedInstance();
+        auto device = context ? context->discoveryManager().device(std::size_t{0}) : nullptr;
+        say("cast: handing over to " + options_.cast);
+        // The tracks the device plays; the receiver gets the choice among them.
+        tracksBeforeCast_ = player_->audioTracks();
+        if (!device || !ZelChromeCastConnection::make()->connectWith(device)) {
+            say("cast: no receiver to hand over to");
+            finish(1);
+            return;
+        }
+        auto self = shared_from_this();
+        using platform::cast::MediaPlayerState;
+        // The receiver has the stream once it reports a media session for it.
+        waitFor(
+            "the receiver to load the stream",
+            [] {
+                auto client = castClient();
+                return client && client->mediaStatus() &&
+                       client->mediaStatus()->mediaSessionID != 0;
+            },
+            20,
+            [self] {
+                self->say("cast: the receiver has the stream");
+                self->say("cast: pause");
+                self->player_->pause();
+                self->waitFor(
+                    "the receiver to pause", [] { return receiverIs(MediaPlayerState::paused); },
+                    10, [self] { self->castCommands(); });
+            });
+    }
+
+    void castCommands() {
+        auto self = shared_from_this();
+        say("cast: seek +5 s");
+        player_->seekBy(5.0);
+        after(1.0, [self] {
+            auto tracks = self->player_->audioTracks();
+            if (tracks.size() < 2)
+                tracks = self->tracksBeforeCast_;
+            if (!tracks.empty()) {
+                self->say("cast: audio " + tracks.back().displayName);
+                self->player_->selectAudioTrack(tracks.back());
+            } else {
+                self->say("cast: the stream offers no audio track to choose");
+            }
+            self->after(1.0, [self] { self->castBack(); });
+        });
+    }
+
+    void castBack() {
+        say("cast: handing back");
+        auto context = platform::cast::CastContext::sharedInstance();
+        if (!context || !context->sessionManager().endSession()) {
+            say("cast: the cast session went early");
+            finish(1);
+            return;
+        }
+        auto self = shared_from_this();
+        waitFor(
+            "the session to come back",
+            [] {
+                auto context = platform::cast::CastContext::sharedInstance();
+                return context && !context->sessionManager().currentSession();
+            },
+            10,
+            [self] {
+                self->say("cast: back on this device");
+                self->castDone_ = true;
+                self->after(2.0, [self] { self->finish(0); });
+            });
     }
 
     void after(double delay, std::function<void()> block) {
@@ -269,11 +393,19 @@ private:
     bool ended_ = false;
     bool adSnapshot_ = false;
     bool finished_ = false;
+    bool castDone_ = false;
+    std::vector<ZelMediaAudioTrack> tracksBeforeCast_;
     int exitCode_ = 0;
 
 public:
     void timeUp() {
         say("stopping after the time given");
+        // The cast road is the point of a cast run: not finishing it in time is a failure.
+        if (!options_.cast.empty() && !castDone_) {
+            std::printf("cast: the round trip did not finish in time\n");
+            finish(1);
+            return;
+        }
         finish(0);
     }
     void release() { player_.reset(); }
@@ -319,6 +451,14 @@ int runDemo(Options options) {
             return config;
         }
     };
+    std::shared_ptr<platform::cast::sender::CastSenderLibrary> castLibrary;
+    if (!options.cast.empty()) {
+        // The receiver is the one named; no network browsing for others.
+        platform::cast::sender::CastSenderSettings settings;
+        settings.multicastDiscovery = false;
+        castLibrary = platform::cast::sender::CastSenderLibrary::install(settings);
+        castLibrary->setStaticDevices({options.cast + ",Receiver"});
+    }
     ZelPlayer::setup(ZelPlayerSetup(), {});
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         source, ZelPlayer::ModeSettings::Inline(true, container, window),
@@ -334,6 +474,8 @@ int runDemo(Options options) {
     int code = demo->exitCode();
     demo->release();
     server.reset();
+    platform::cast::CastLibrary::setShared(nullptr);
+    castLibrary.reset();
     platform::av::MediaBackend::setShared(nullptr);
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
     platform::ui::Application::shared().reset();

@@ -400,6 +400,15 @@ void CastReceiverEmulator::followPlayer() {
     if (!player_ || !media_)
         return;
     media_->currentTime = player_->currentTime();
+    const auto item = player_->currentItem();
+    if (item && item->status() == platform::av::PlayerItemStatus::failed &&
+        media_->playerState != "IDLE") {
+        // What a receiver says of media it cannot play.
+        media_->playerState = "IDLE";
+        media_->idleReason = "ERROR";
+        broadcastMediaStatus();
+        return;
+    }
     if (media_->playerState != "IDLE") {
         using platform::av::TimeControlStatus;
         switch (player_->timeControlStatus()) {
