@@ -218,6 +218,35 @@ TEST_F(CastSenderTest, LaunchesLoadsAndControlsTheMedia) {
     EXPECT_TRUE(waitUntil([&] { return !emulator->runningApplication(); }));
 }
 
+TEST_F(CastSenderTest, CommandsGivenDuringALoadFollowIt) {
+    setUp();
+    auto session = connect();
+    ASSERT_TRUE(session);
+    auto client = session->remoteMediaClient();
+    MediaInformation information;
+    information.contentURL = Url::parse("http://127.0.0.1:1/vod/master.m3u8");
+    auto load = client->loadMedia(information, {});
+    auto pause = client->pause();
+    MediaSeekOptions seek;
+    seek.interval = 30;
+    auto seeking = client->seek(seek);
+    EXPECT_EQ(await(seeking)->result, "complete");
+    EXPECT_FALSE(load->isInProgress());
+    EXPECT_FALSE(pause->isInProgress());
+    EXPECT_EQ(emulator->typesOn(mediaNs),
+              (std::vector<std::string>{"GET_STATUS", "LOAD", "PAUSE", "SEEK"}));
+    EXPECT_EQ(client->mediaStatus()->playerState, MediaPlayerState::paused);
+    EXPECT_EQ(client->mediaStatus()->streamPosition, 30);
+
+    // Behind a load that fails, they fail too, without reaching the receiver.
+    emulator->failsLoads = true;
+    client->loadMedia(information, {});
+    auto outcome = await(client->play());
+    EXPECT_EQ(outcome->result, "fail");
+    EXPECT_EQ(outcome->error->code, CastErrorCode::invalidRequest);
+    EXPECT_EQ(emulator->typesOn(mediaNs).back(), "LOAD");
+}
+
 TEST_F(CastSenderTest, CustomMessagesTravelBothWays) {
     setUp();
     auto session = connect();

@@ -311,9 +311,8 @@ void CastSenderMediaClient::failLater(const std::shared_ptr<CastRequest>& reques
     RunLoop::main()->post([request, error] { request->fail(error); });
 }
 
-std::shared_ptr<CastRequest>
-CastSenderMediaClient::send(const std::function<std::string(std::int64_t)>& payload,
-                            bool needsMedia) {
+std::shared_ptr<CastRequest> CastSenderMediaClient::send(const Payload& payload, bool needsMedia,
+                                                         bool isLoad) {
     auto session = session_.lock();
     const auto id = session ? session->nextRequestID() : 0;
     auto request = std::make_shared<CastRequest>(id);
@@ -321,76 +320,104 @@ CastSenderMediaClient::send(const std::function<std::string(std::int64_t)>& payl
         failLater(request, {CastErrorCode::disconnected, "no running session"});
         return request;
     }
+    if (needsMedia && pendingLoad_ != 0) {
+        // Sent now it would act on the media before the load (or on none at all).
+        deferred_.push_back({request, payload});
+        return request;
+    }
     if (needsMedia && mediaSessionID() == 0) {
         failLater(request, {CastErrorCode::invalidRequest, "no media"});
         return request;
     }
-    if (!session->sendToApplication(protocol::mediaNamespace, payload(id))) {
-        failLater(request, {CastErrorCode::disconnected, "cannot send"});
+    if (!transmit(request, payload))
         return request;
+    if (isLoad)
+        pendingLoad_ = id;
+    return request;
+}
+
+bool CastSenderMediaClient::transmit(const std::shared_ptr<CastRequest>& request,
+                                     const Payload& payload) {
+    auto session = session_.lock();
+    if (!session || !session->sendToApplication(protocol::mediaNamespace,
+                                                payload(request->requestID(), mediaSessionID()))) {
+        failLater(request, {CastErrorCode::disconnected, "cannot send"});
+        return false;
     }
     std::erase_if(pending_, [](const auto& entry) { return entry.second.request.expired(); });
-    pending_[id] = Pending{request, RunLoop::main()->now()};
-    return request;
+    pending_[request->requestID()] = Pending{request, RunLoop::main()->now()};
+    return true;
+}
+
+void CastSenderMediaClient::loadEnded(bool loaded) {
+    pendingLoad_ = 0;
+    for (auto& deferred : std::exchange(deferred_, {})) {
+        if (loaded && mediaSessionID() != 0)
+            transmit(deferred.request, deferred.payload);
+        else
+            failLater(deferred.request, {CastErrorCode::invalidRequest, "no media"});
+    }
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::loadMedia(const MediaInformation& information,
                                                               const MediaLoadOptions& options) {
-    return send([&](std::int64_t id) { return protocol::loadMessage(id, information, options); },
-                false);
+    return send(
+        [information, options](std::int64_t id, std::int64_t) {
+            return protocol::loadMessage(id, information, options);
+        },
+        false, true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::play() {
-    return send(
-        [&](std::int64_t id) {
-            return protocol::mediaCommandMessage("PLAY", id, mediaSessionID());
-        },
-        true);
+    return send([](std::int64_t id,
+                   std::int64_t media) { return protocol::mediaCommandMessage("PLAY", id, media); },
+                true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::pause() {
     return send(
-        [&](std::int64_t id) {
-            return protocol::mediaCommandMessage("PAUSE", id, mediaSessionID());
+        [](std::int64_t id, std::int64_t media) {
+            return protocol::mediaCommandMessage("PAUSE", id, media);
         },
         true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::stop() {
-    return send(
-        [&](std::int64_t id) {
-            return protocol::mediaCommandMessage("STOP", id, mediaSessionID());
-        },
-        true);
+    return send([](std::int64_t id,
+                   std::int64_t media) { return protocol::mediaCommandMessage("STOP", id, media); },
+                true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::seek(const MediaSeekOptions& options) {
-    const double position = mediaStatus() ? mediaStatus()->streamPosition : 0;
+    // A relative seek counts from the position known when it goes out.
     return send(
-        [&](std::int64_t id) {
-            return protocol::seekMessage(id, mediaSessionID(), options, position);
+        [this, options](std::int64_t id, std::int64_t media) {
+            const double position = mediaStatus() ? mediaStatus()->streamPosition : 0;
+            return protocol::seekMessage(id, media, options, position);
         },
         true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::setStreamVolume(float volume) {
     return send(
-        [&](std::int64_t id) {
-            return protocol::mediaVolumeMessage(id, mediaSessionID(), volume, std::nullopt);
+        [volume](std::int64_t id, std::int64_t media) {
+            return protocol::mediaVolumeMessage(id, media, volume, std::nullopt);
         },
         true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::setStreamMuted(bool muted) {
     return send(
-        [&](std::int64_t id) {
-            return protocol::mediaVolumeMessage(id, mediaSessionID(), std::nullopt, muted);
+        [muted](std::int64_t id, std::int64_t media) {
+            return protocol::mediaVolumeMessage(id, media, std::nullopt, muted);
         },
         true);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::requestStatus() {
-    return send([](std::int64_t id) { return protocol::requestMessage("GET_STATUS", id); }, false);
+    return send(
+        [](std::int64_t id, std::int64_t) { return protocol::requestMessage("GET_STATUS", id); },
+        false);
 }
 
 void CastSenderMediaClient::receive(const std::string& payload) {
@@ -400,6 +427,7 @@ void CastSenderMediaClient::receive(const std::string& payload) {
     // Answers to requests this client did not send (or sent and gave up on) are ignored; a
     // status without a request id is the receiver's own news.
     std::shared_ptr<CastRequest> request;
+    const bool loadAnswer = envelope.requestID != 0 && envelope.requestID == pendingLoad_;
     if (envelope.requestID != 0) {
         const auto found = pending_.find(envelope.requestID);
         if (found == pending_.end()) {
@@ -420,8 +448,12 @@ void CastSenderMediaClient::receive(const std::string& payload) {
         updateMediaStatus(std::move(status));
         if (request)
             request->complete();
+        if (loadAnswer)
+            loadEnded(true);
         return;
     }
+    if (loadAnswer)
+        loadEnded(false);
     if (!request)
         return;
     if (envelope.type == "LOAD_FAILED")
@@ -435,7 +467,11 @@ void CastSenderMediaClient::receive(const std::string& payload) {
 }
 
 void CastSenderMediaClient::endPending(const std::optional<CastError>& error) {
+    pendingLoad_ = 0;
+    auto deferred = std::exchange(deferred_, {});
     auto pending = std::exchange(pending_, {});
+    for (const auto& entry : deferred)
+        pending[entry.request->requestID()] = Pending{entry.request, 0};
     for (const auto& [id, entry] : pending)
         if (auto request = entry.request.lock()) {
             if (error)
@@ -449,6 +485,8 @@ void CastSenderMediaClient::expire(double now, double timeout) {
     std::vector<std::shared_ptr<CastRequest>> expired;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (now - it->second.sentAt >= timeout) {
+            if (it->first == pendingLoad_)
+                loadEnded(false);
             if (auto request = it->second.request.lock())
                 expired.push_back(std::move(request));
             it = pending_.erase(it);

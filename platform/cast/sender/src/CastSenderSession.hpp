@@ -62,15 +62,25 @@ private:
         std::weak_ptr<CastRequest> request;
         double sentAt = 0;
     };
+    /// A media command given while the load it acts on is unanswered: it goes out with the
+    /// load's media session once the load succeeds.
+    struct Deferred {
+        std::shared_ptr<CastRequest> request;
+        std::function<std::string(std::int64_t requestID, std::int64_t mediaSessionID)> payload;
+    };
+    void loadEnded(bool loaded);
     /// Sends `payload` (made with the new request's id) or fails the request on the next
     /// turn of the loop.
-    std::shared_ptr<CastRequest> send(const std::function<std::string(std::int64_t)>& payload,
-                                      bool needsMedia);
+    using Payload = std::function<std::string(std::int64_t requestID, std::int64_t mediaSessionID)>;
+    std::shared_ptr<CastRequest> send(const Payload& payload, bool needsMedia, bool isLoad = false);
+    bool transmit(const std::shared_ptr<CastRequest>& request, const Payload& payload);
     void failLater(const std::shared_ptr<CastRequest>& request, CastError error);
     std::int64_t mediaSessionID() const;
 
     std::weak_ptr<CastSenderSession> session_;
     std::map<std::int64_t, Pending> pending_;
+    std::int64_t pendingLoad_ = 0;
+    std::vector<Deferred> deferred_;
 };
 
 /// A session with one receiver: the TLS connection, the virtual connections to the platform
