@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 
 # Link order: each library before the ones it uses.
 set(zel_installed_libraries zelplayer)
-foreach(name zel_platform_av_gst zel_platform_ads zel_platform_cast zel_platform_ui zel_platform_av zel_platform_net
+foreach(name zel_platform_av_gst zel_platform_ads zel_platform_cast_sender zel_platform_cast zel_platform_ui zel_platform_av zel_platform_net
              zel_platform_foundation)
     if(TARGET ${name})
         list(APPEND zel_installed_libraries ${name})
@@ -19,6 +19,7 @@ install(TARGETS ${zel_installed_libraries}
 
 foreach(headers include platform/foundation/include platform/net/include platform/av/include
                 platform/av/gst/include platform/ui/include platform/cast/include
+                platform/cast/sender/include
                 platform/ads/include)
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${headers})
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
