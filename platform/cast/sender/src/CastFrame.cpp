@@ -58,8 +58,9 @@ std::optional<CastWireMessage> decodeCastMessage(const std::uint8_t* data, std::
     if (size == 0 || size > maxCastFrameSize)
         return reject("frame length out of range");
     castwire::CastMessage wire;
-    // Parsing checks that every required field is there.
-    if (!wire.ParseFromArray(data, static_cast<int>(size)))
+    // The partial parse and the check of the required fields apart: the full parse reports a
+    // missing field on standard error, past our log.
+    if (!wire.ParsePartialFromArray(data, static_cast<int>(size)) || !wire.IsInitialized())
         return reject("frame body is not a cast message");
     if (wire.protocol_version() != castwire::CastMessage::CASTV2_1_0)
         return reject("unknown protocol version");
