@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 // Short, so that every fault ends within seconds; set ZEL_TEST_STALL_TIMEOUT to try others.
 double stallTimeout() {
     const char* text = std::getenv("ZEL_TEST_STALL_TIMEOUT");
-    return text ? std::atof(text) : 2.5;
+    return text ? std::atof(text) : 3.0;
 }
 
 GstMediaBackend::Options options(bool sync) {

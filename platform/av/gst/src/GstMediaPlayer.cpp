@@ -65,6 +65,7 @@ struct GstMediaPlayer::State {
     bool atEnd = false;
     bool pipelinePlaying = false;
     bool buffering = false;
+    int bufferingPercent = -1;
     std::optional<double> seekTarget;
     std::optional<double> pendingSeek;
     std::string videoStreamId;
@@ -230,6 +231,10 @@ void GstMediaPlayer::onPrerolled() {
     if (s.failed)
         return;
     s.prerolled = true;
+    // A preroll or a finished seek is progress too: a start slowed down by a busy machine
+    // is no stall.
+    if (s.watchdog)
+        s.watchdog->restart();
     if (!s.ready) {
         s.ready = true;
         refresh();
@@ -322,6 +327,9 @@ void GstMediaPlayer::onBuffering(int percent) {
     if (!s.item || s.failed)
         return;
     s.buffering = percent < 100;
+    if (percent != s.bufferingPercent && s.watchdog)
+        s.watchdog->restart();
+    s.bufferingPercent = percent;
     s.item->setBufferState(!s.buffering, percent == 0);
     updateTimeControl();
 }
