@@ -18,10 +18,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -36,15 +36,8 @@
 
 using namespace zel;
 
-// GLib's library constructor keeps one 16 KiB block for the life of the process; it is no
-// leak of ours. The full unwind lets the suppression see that frame.
-// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
-// pipeline context; dropping the last pipeline frees that context's structure, and the unref
-// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
-// It is GStreamer's own memory, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\nleak:gst_structure_free\n";
-}
+// GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
+// system libraries (no frame pointers) are only seen with the slow unwinder.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
@@ -156,6 +149,21 @@ public:
     }
     void didChangeState(ZelMediaSession& session, const ZelMediaSessionState& state) override {
         say("session " + describe(state));
+        // A session that stops on an error (a failed heartbeat suspends it) ends the demo as
+        // a failure, printed even when quiet: a host's script must see it in the exit code.
+        const ZelError* failure = nullptr;
+        if (auto* suspended = state.asSuspended(); suspended && suspended->error)
+            failure = &*suspended->error;
+        else if (auto* error = state.asError())
+            failure = &error->error;
+        if (failure) {
+            std::printf("session %s with error %lld: %s\n", toString(state),
+                        static_cast<long long>(failure->code()),
+                        failure->localizedDescription().c_str());
+            snapshot("error");
+            finish(1);
+            return;
+        }
         if (state.isCompleted() && !ended_) {
             (void)session;
             ended_ = true;

@@ -210,6 +210,23 @@ struct LoopbackServer::Impl {
                     }
                     return sink.write(piece.data(), piece.size());
                 });
+        } else if (reply.cutAfterBytes) {
+            const std::size_t cut = std::min(*reply.cutAfterBytes, reply.body.size());
+            const bool reset = reply.resetAfterCut;
+            response.set_content_provider(
+                reply.body.size(), contentType.value_or("application/octet-stream"),
+                [body = reply.body, cut, reset, local = request.local_port,
+                 remote = request.remote_port](std::size_t offset, std::size_t,
+                                               httplib::DataSink& sink) {
+                    if (offset < cut && !sink.write(body.data() + offset, cut - offset))
+                        return false;
+                    if (reset) {
+                        if (const int fd = findConnection(local, remote); fd >= 0)
+                            resetSocket(fd);
+                    }
+                    // Failing the provider makes the library drop the connection.
+                    return false;
+                });
         } else if (!reply.body.empty()) {
             response.set_content(reply.body, contentType.value_or("application/octet-stream"));
         } else if (contentType) {

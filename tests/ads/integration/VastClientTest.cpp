@@ -9,15 +9,8 @@ using namespace zel::platform::ads;
 using zel::test::RecordedRequest;
 using zel::test::ScriptedReply;
 
-// GLib's library constructor keeps one 16 KiB block for the life of the process (reached through
-// _dl_init); it is no leak of ours. The full unwind lets the suppression see that frame.
-// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
-// pipeline context; dropping the last pipeline frees that context's structure, and the unref
-// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
-// It is GStreamer's own memory, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\nleak:gst_structure_free\n";
-}
+// GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
+// system libraries (no frame pointers) are only seen with the slow unwinder.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }

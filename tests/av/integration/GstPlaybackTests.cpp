@@ -13,12 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-// The one leak GStreamer's stack shows under LSan: a 16 KiB block that a GLib library
-// constructor allocates at load time (reached through _dl_init). The system libraries have no
-// frame pointers, so that frame is only seen with the slow unwinder.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
-}
+// GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
+// system libraries (no frame pointers) are only seen with the slow unwinder.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }

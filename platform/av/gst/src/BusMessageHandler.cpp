@@ -83,7 +83,14 @@ void BusMessageHandler::onError(GstMessage* message) {
     GError* error = nullptr;
     gchar* debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
-    auto mapped = mediaErrorFromGst(error, debug ? debug : "", sourceName(message));
+    // The adaptive demuxer attaches the last HTTP status of the stream that failed.
+    std::optional<unsigned> httpStatus;
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    guint status = 0;
+    if (details && gst_structure_get_uint(details, "http-status-code", &status))
+        httpStatus = status;
+    auto mapped = mediaErrorFromGst(error, debug ? debug : "", sourceName(message), httpStatus);
     g_clear_error(&error);
     g_free(debug);
     if (events_.failed)

@@ -16,7 +16,7 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
 }
 
 std::shared_ptr<MediaPlayer> GstMediaBackend::makePlayer() {
-    return GstMediaPlayer::create(options_.sync);
+    return GstMediaPlayer::create(options_.sync, options_.stallTimeout);
 }
 
 std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) {

@@ -9,10 +9,12 @@
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"
+#include "zel/platform/av/PlaybackWatchdog.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -24,6 +26,9 @@ namespace {
 // aborts), so targets stop this far before the end of the seekable range.
 constexpr double kSeekEndMargin = 0.1;
 constexpr double kRefreshInterval = 0.25;
+// How far short of an on-demand item's duration its end may come: more than the rounding of
+// segment durations and one frame of audio or video, less than any segment.
+constexpr double kEndShortfall = 0.75;
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -49,6 +54,7 @@ void log(LogLevel level, const std::string& message) {
 
 struct GstMediaPlayer::State {
     bool sinksSync = true;
+    double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
     std::unique_ptr<PlaybinPipeline> pipeline;
     // Between the pipeline and the origin while the item's keys come from its resource loader.
     std::shared_ptr<ContentKeyProxy> keyProxy;
@@ -59,11 +65,15 @@ struct GstMediaPlayer::State {
     bool atEnd = false;
     bool pipelinePlaying = false;
     bool buffering = false;
+    int bufferingPercent = -1;
     std::optional<double> seekTarget;
     std::optional<double> pendingSeek;
     std::string videoStreamId;
     std::vector<PipelineStreamInfo> audioStreams;
     std::shared_ptr<Timer> refreshTimer;
+    // hlsdemux2 retries a failing or silent server for a long time, or for ever on a live
+    // stream; a position that stops moving ends the item instead.
+    std::unique_ptr<PlaybackWatchdog> watchdog;
     double lastPosition = 0.0;
     // The demuxer reads ahead of playback: tags wait here until the position reaches them.
     // Their times count from the position at which the demuxer started reading.
@@ -71,12 +81,14 @@ struct GstMediaPlayer::State {
     std::vector<std::vector<MetadataItem>> pendingMetadata;
 };
 
-std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync) {
-    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync));
+std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync, double stallTimeout) {
+    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync, stallTimeout));
 }
 
-GstMediaPlayer::GstMediaPlayer(bool sinksSync) : state_(std::make_unique<State>()) {
+GstMediaPlayer::GstMediaPlayer(bool sinksSync, double stallTimeout)
+    : state_(std::make_unique<State>()) {
     state_->sinksSync = sinksSync;
+    state_->stallTimeout = stallTimeout;
 }
 
 GstMediaPlayer::~GstMediaPlayer() {
@@ -87,6 +99,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     auto& s = *state_;
     if (auto timer = std::exchange(s.refreshTimer, nullptr))
         timer->invalidate();
+    s.watchdog.reset();
     if (auto pipeline = std::move(s.pipeline)) {
         pipeline->tearDownAsync(afterFailure);
     }
@@ -116,8 +129,10 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         previous->setSelectionHandler(nullptr);
     tearDown(false);
     const bool sinksSync = s.sinksSync;
+    const double stallTimeout = s.stallTimeout;
     s = State{};
     s.sinksSync = sinksSync;
+    s.stallTimeout = stallTimeout;
     s.item = currentItem();
     if (!s.item) {
         updateTimeControl();
@@ -194,6 +209,20 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
             self->refresh();
     });
+    s.watchdog = std::make_unique<PlaybackWatchdog>(
+        s.stallTimeout,
+        [weakBase] {
+            auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
+            if (!self)
+                return PlaybackWatchdog::Probe{};
+            const auto& st = *self->state_;
+            const bool expecting = self->rate() > 0 && st.item && !st.failed && !st.atEnd;
+            return PlaybackWatchdog::Probe{expecting, expecting ? self->currentTime() : 0.0};
+        },
+        [weakBase](double seconds) {
+            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
+                self->onStalled(seconds);
+        });
     updateTimeControl();
 }
 
@@ -202,6 +231,10 @@ void GstMediaPlayer::onPrerolled() {
     if (s.failed)
         return;
     s.prerolled = true;
+    // A preroll or a finished seek is progress too: a start slowed down by a busy machine
+    // is no stall.
+    if (s.watchdog)
+        s.watchdog->restart();
     if (!s.ready) {
         s.ready = true;
         refresh();
@@ -235,7 +268,19 @@ void GstMediaPlayer::onEndOfStream() {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
-    if (auto duration = s.pipeline->duration())
+    const auto duration = s.pipeline->duration();
+    const auto reached = s.pipeline->position();
+    // hlsdemux2 takes a last segment that failed or came truncated for the end of the
+    // stream: an on-demand item that ends well short of its duration lost its data.
+    if (duration && reached && std::isfinite(s.item->duration()) &&
+        *reached < *duration - kEndShortfall) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "ended at %.1f s of %.1f s", *reached, *duration);
+        onFailed({MediaErrorCode::failedToLoadMediaData, "The stream ended before its end",
+                  std::string("end of stream: ") + detail});
+        return;
+    }
+    if (duration)
         s.lastPosition = *duration;
     s.atEnd = true;
     auto item = s.item;
@@ -269,11 +314,22 @@ void GstMediaPlayer::onFailed(MediaError error) {
     updateTimeControl();
 }
 
+void GstMediaPlayer::onStalled(double seconds) {
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "no progress for %.1f s at %.1f s while playing", seconds,
+                  currentTime());
+    onFailed(
+        {MediaErrorCode::noLongerPlayable, "Playback stalled", std::string("watchdog: ") + detail});
+}
+
 void GstMediaPlayer::onBuffering(int percent) {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
     s.buffering = percent < 100;
+    if (percent != s.bufferingPercent && s.watchdog)
+        s.watchdog->restart();
+    s.bufferingPercent = percent;
     s.item->setBufferState(!s.buffering, percent == 0);
     updateTimeControl();
 }
@@ -411,6 +467,8 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     }
     const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
     s.atEnd = false;
+    if (s.watchdog)
+        s.watchdog->restart();
     s.seekTarget = target;
     s.metadataAnchor = target;
     s.pendingMetadata.clear();

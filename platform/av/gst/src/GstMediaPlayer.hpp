@@ -12,7 +12,7 @@ struct PipelineStreamInfo;
 /// The media player on GStreamer: one pipeline per current item.
 class GstMediaPlayer final : public MediaPlayer {
 public:
-    static std::shared_ptr<GstMediaPlayer> create(bool sinksSync);
+    static std::shared_ptr<GstMediaPlayer> create(bool sinksSync, double stallTimeout);
     ~GstMediaPlayer() override;
 
     double currentTime() const override;
@@ -25,11 +25,12 @@ protected:
     void volumeDidChange() override;
 
 private:
-    explicit GstMediaPlayer(bool sinksSync);
+    GstMediaPlayer(bool sinksSync, double stallTimeout);
     void onPrerolled();
     void onStateChanged(bool playing);
     void onEndOfStream();
     void onFailed(MediaError error);
+    void onStalled(double seconds);
     void onBuffering(int percent);
     void onStreamCollection(const std::vector<PipelineStreamInfo>& streams);
     void onStreamsSelected(const std::vector<std::string>& ids);

@@ -19,12 +19,13 @@ namespace zel::test {
 /// backend. Header-only, so that only the test binaries that play media link GStreamer.
 class GstTestPlatform {
 public:
-    explicit GstTestPlatform(const std::filesystem::path& media)
+    explicit GstTestPlatform(const std::filesystem::path& media,
+                             platform::av::GstMediaBackend::Options options = {})
         : loop(platform::GLibRunLoop::create()) {
         platform::RunLoop::setMain(loop);
         server = std::make_unique<LoopbackServer>();
         server->serveFolder(media);
-        backend = platform::av::GstMediaBackend::create();
+        backend = platform::av::GstMediaBackend::create(options);
         platform::av::MediaBackend::setShared(backend);
         platform::av::AudioSession::setShared(nullptr);
     }

@@ -43,6 +43,11 @@ struct ScriptedReply {
     /// Send `body` (or filler when empty) over and over, chunked, until the client goes away
     /// or the server stops: a body without end.
     bool endlessBody = false;
+    /// Announce the whole body's Content-Length but send only its first this many bytes,
+    /// then close the connection: a truncated reply.
+    std::optional<std::size_t> cutAfterBytes = std::nullopt;
+    /// With `cutAfterBytes`: end with a TCP reset instead of an orderly close.
+    bool resetAfterCut = false;
 
     static ScriptedReply withStatus(int status, std::string body = {}, HeaderList headers = {});
     static ScriptedReply reset();

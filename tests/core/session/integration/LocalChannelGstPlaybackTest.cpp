@@ -15,18 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-// GStreamer's one load-time allocation that LSan reports (a GLib library constructor reached
-// through _dl_init); the system libraries have no frame pointers, hence the slow unwinder.
-// Also GStreamer's stream structures: hlsdemux2 1.22 finalised after a stream that failed
-// mid-way (a protected stream whose key was refused), and a stopped playbin's structures freed
-// on the teardown thread, each leave a small GLib block behind that no later call frees.
-// Two pipelines alive at once (the content and an ad) share souphttpsrc's session through a
-// pipeline context; dropping the last pipeline frees that context's structure, and the unref
-// of the session inside it leaves one GLib block behind (allocated under gst_structure_free).
-// It is GStreamer's own memory, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\nleak:gst_structure_free\n";
-}
+// GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
+// system libraries (no frame pointers) are only seen with the slow unwinder.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zel/platform/av/MediaBackend.hpp"
+#include "zel/platform/av/PlaybackWatchdog.hpp"
 
 #include <memory>
 
@@ -15,6 +16,9 @@ public:
     struct Options {
         /// Sinks follow the pipeline clock (real time); off plays as fast as data comes.
         bool sync = true;
+        /// Seconds without progress of the position, while a player should be playing,
+        /// after which its item fails as no longer playable (see PlaybackWatchdog).
+        double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
     };
 
     static std::shared_ptr<GstMediaBackend> create();

@@ -1,0 +1,213 @@
+#include "zel/platform/av/MediaPlayer.hpp"
+#include "zel/platform/av/UrlAsset.hpp"
+#include "zel/testing/FaultInjectingServer.hpp"
+#include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace zel::test {
+namespace {
+
+using namespace platform::av;
+using Clock = std::chrono::steady_clock;
+
+// Short, so that every fault ends within seconds; set ZEL_TEST_STALL_TIMEOUT to try others.
+double stallTimeout() {
+    const char* text = std::getenv("ZEL_TEST_STALL_TIMEOUT");
+    return text ? std::atof(text) : 3.0;
+}
+
+GstMediaBackend::Options options(bool sync) {
+    GstMediaBackend::Options o;
+    o.sync = sync;
+    o.stallTimeout = stallTimeout();
+    return o;
+}
+
+struct FaultCase {
+    const char* name;
+    const char* stream;
+    const char* path;
+    Fault fault;
+    /// The code that names this failure.
+    std::int64_t code;
+    /// Where playing starts, so that a fault near the end comes soon.
+    double startAt = 0.0;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MediaFaultTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    // The origin goes first: a stalled request holds the demuxer's teardown until its
+    // connection ends.
+    void TearDown() override {
+        originServer.reset();
+        gst.stop();
+    }
+
+    GstTestPlatform gst{HlsTestMedia::folder(), options(true)};
+    std::unique_ptr<FaultInjectingServer> originServer =
+        std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
+    FaultInjectingServer& origin = *originServer;
+};
+
+// Segments are 2 s and the demuxer reads ahead; a fault on the fourth segment hits a stream
+// that already plays.
+TEST_P(MediaFaultTest, EndsInAnErrorWithinTheWatchdogTime) {
+    const auto& c = GetParam();
+    origin.inject(c.path, c.fault);
+    auto player = gst.backend->makePlayer();
+    auto item = PlayerItem::create(gst.backend->makeUrlAsset(origin.url(c.stream)));
+    player->replaceCurrentItem(item);
+    if (c.startAt > 0)
+        player->seek(c.startAt, [](bool) {});
+    player->play();
+    const auto start = Clock::now();
+    // Six seconds of media before the fault, then the watchdog's time, then a margin.
+    const double bound = 6.0 + stallTimeout() + 4.0;
+    ASSERT_TRUE(gst.waitUntil([&] { return item->status() == PlayerItemStatus::failed; }, bound))
+        << "status " << static_cast<int>(item->status()) << " at " << player->currentTime()
+        << " s, " << origin.faultyRequestCount() << " faulty requests";
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->code, c.code) << item->error()->technicalDetail;
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
+    std::printf("%s: code %lld after %.1f s, %zu faulty requests: %s\n", c.name,
+                static_cast<long long>(item->error()->code), took, origin.faultyRequestCount(),
+                item->error()->technicalDetail.c_str());
+    player->replaceCurrentItem(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MediaFaultTest,
+    ::testing::Values(
+        // hlsdemux2 retries a 5xx segment every 10 ms without counting; the watchdog ends it.
+        FaultCase{"ServiceUnavailableStorm",
+                  "/vod/index.m3u8",
+                  "/vod/seg003.ts",
+                  {MediaFault::status, 503, 0},
+                  MediaErrorCode::noLongerPlayable},
+        FaultCase{"MidStreamStall",
+                  "/vod/index.m3u8",
+                  "/vod/seg003.ts",
+                  {MediaFault::stall, 0, 0},
+                  MediaErrorCode::noLongerPlayable},
+        FaultCase{"TruncatedPlaylist",
+                  "/vod/index.m3u8",
+                  "/vod/index.m3u8",
+                  {MediaFault::truncate, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData},
+        FaultCase{"TruncatedSegment",
+                  "/vod/index.m3u8",
+                  "/vod/seg003.ts",
+                  {MediaFault::truncate, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData},
+        FaultCase{"ResetMidSegment",
+                  "/vod/index.m3u8",
+                  "/vod/seg003.ts",
+                  {MediaFault::reset, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData},
+        FaultCase{"GarbageSegment",
+                  "/vod/index.m3u8",
+                  "/vod/seg003.ts",
+                  {MediaFault::garbage, 0, 0},
+                  MediaErrorCode::fileFailedToParse},
+        // The demuxer takes a failed last segment for the end of the stream.
+        FaultCase{"TruncatedLastSegment",
+                  "/vod/index.m3u8",
+                  "/vod/seg009.ts",
+                  {MediaFault::truncate, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData,
+                  15.0},
+        // The demuxer reads half a variant playlist as a playlist of another kind.
+        FaultCase{"TruncatedMediaPlaylist",
+                  "/alt/master.m3u8",
+                  "/alt/video/index.m3u8",
+                  {MediaFault::truncate, 0, 0},
+                  MediaErrorCode::failedToParse},
+        // The demuxer reports an unreadable rendition playlist as failed fragment downloads,
+        // with nothing that tells it from a segment.
+        FaultCase{"GarbageAudioPlaylist",
+                  "/alt/master.m3u8",
+                  "/alt/audio_en/index.m3u8",
+                  {MediaFault::garbage, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData},
+        FaultCase{"MasterRedirectLoop",
+                  "/vod/index.m3u8",
+                  "/vod/index.m3u8",
+                  {MediaFault::redirectLoop, 0, 0},
+                  MediaErrorCode::failedToLoadMediaData}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zel::test
+
+namespace zel::test {
+namespace {
+
+// Every connection reset half-way through its segment, from the first segment to the fifth;
+// twenty items in a row in one process, as a failing origin would give a player that retries.
+TEST(MediaFaultRepeatTest, ResetsMidStreamEndInErrorsAndNeverCrash) {
+    GstTestPlatform gst{HlsTestMedia::folder(), options(false)};
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        FaultInjectingServer origin{HlsTestMedia::folder()};
+        origin.inject("/vod/seg*", {MediaFault::reset, 0, static_cast<std::size_t>(run % 5)});
+        auto player = gst.backend->makePlayer();
+        auto item = PlayerItem::create(gst.backend->makeUrlAsset(origin.url("/vod/index.m3u8")));
+        player->replaceCurrentItem(item);
+        player->play();
+        ASSERT_TRUE(gst.waitUntil([&] { return item->status() == PlayerItemStatus::failed; },
+                                  stallTimeout() + 6.0))
+            << "status " << static_cast<int>(item->status()) << " at " << player->currentTime();
+        ASSERT_TRUE(item->error());
+        EXPECT_TRUE(item->error()->code == MediaErrorCode::failedToLoadMediaData ||
+                    item->error()->code == MediaErrorCode::noLongerPlayable)
+            << item->error()->code << ": " << item->error()->technicalDetail;
+        player->replaceCurrentItem(nullptr);
+        player.reset();
+        ASSERT_TRUE(GstMediaBackend::waitForTeardowns(10.0));
+    }
+    gst.stop();
+}
+
+} // namespace
+} // namespace zel::test
+
+namespace zel::test {
+namespace {
+
+// GStreamer 1.22.0's hlsdemux2 crashes (SEGV in its download thread, unlocking the mutex of a
+// download request already freed) when the pipeline stops while a rendition playlist is
+// still being fetched: playlists are fetched blocking, and the fetch's waiter frees the
+// request while the download thread still unlocks it. It crashed 11 of 16 runs here. Nothing
+// on our side of the pipeline reaches that download; see the note of the media fault work.
+// Run by hand with --gtest_also_run_disabled_tests.
+TEST(MediaFaultCrashTest, DISABLED_StoppingDuringAStalledRenditionPlaylistFetch) {
+    GstTestPlatform gst{HlsTestMedia::folder(), options(true)};
+    for (int run = 0; run < 5; ++run) {
+        auto origin = std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
+        origin->inject("/alt/audio_en/index.m3u8", {MediaFault::stall, 0, 0});
+        auto player = gst.backend->makePlayer();
+        auto item = PlayerItem::create(gst.backend->makeUrlAsset(origin->url("/alt/master.m3u8")));
+        player->replaceCurrentItem(item);
+        player->play();
+        ASSERT_TRUE(gst.waitUntil([&] { return item->status() == PlayerItemStatus::failed; },
+                                  stallTimeout() + 4.0));
+        EXPECT_EQ(item->error()->code, MediaErrorCode::noLongerPlayable);
+        player.reset();
+        origin.reset();
+        ASSERT_TRUE(GstMediaBackend::waitForTeardowns(15.0));
+    }
+    gst.stop();
+}
+
+} // namespace
+} // namespace zel::test
