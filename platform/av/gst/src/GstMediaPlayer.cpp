@@ -24,6 +24,8 @@ namespace {
 // aborts), so targets stop this far before the end of the seekable range.
 constexpr double kSeekEndMargin = 0.1;
 constexpr double kRefreshInterval = 0.25;
+// Closer than this to where a paused pipeline stands, a seek has nothing to move.
+constexpr double kSamePosition = 0.001;
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -61,6 +63,8 @@ struct GstMediaPlayer::State {
     bool buffering = false;
     std::optional<double> seekTarget;
     std::optional<double> pendingSeek;
+    // Counts seeks started, so that a completion posted for one never completes a later one.
+    unsigned seekGeneration = 0;
     std::string videoStreamId;
     std::vector<PipelineStreamInfo> audioStreams;
     std::shared_ptr<Timer> refreshTimer;
@@ -385,6 +389,7 @@ void GstMediaPlayer::rateDidChange() {
 
 void GstMediaPlayer::startSeek(double seconds, double, double) {
     auto& s = *state_;
+    const auto generation = ++s.seekGeneration;
     if (s.failed || !s.pipeline) {
         RunLoop::main()->post([weak = weak_from_this()] {
             if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
@@ -410,6 +415,21 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         return;
     }
     const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
+    // A session seeks a new item to its start position once it is ready. A flushing seek to
+    // where the paused pipeline already stands would only throw away the prerolled frame and
+    // fetch the same segments again before the first picture.
+    if (const auto at = s.pipelinePlaying ? std::nullopt : s.pipeline->position();
+        at && std::abs(*at - target) < kSamePosition) {
+        RunLoop::main()->post([weak = weak_from_this(), generation] {
+            auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock());
+            if (self && self->state_->seekGeneration == generation)
+                self->finishSeek(true);
+        });
+        if (rate() > 0)
+            s.pipeline->setPlaying(true);
+        updateTimeControl();
+        return;
+    }
     s.atEnd = false;
     s.seekTarget = target;
     s.metadataAnchor = target;
