@@ -136,6 +136,12 @@ TEST(UrlTest, TellsAWebAddressFromItsTextAsAParseWould) {
         "http://h%AE/",
         "https://userhttpon%Aes://user:pw",
         "h+ttp://x/",
+        "http://caf%C3%A9.example/",
+        "http://user:p%40ss@h.example/a/../b?q=%20#f",
+        "http://[::1]:8080/x",
+        "http://[fe80::1%25eth0]/",
+        "http://h.example:/x",
+        "http://h.example:0x50/",
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);

@@ -303,13 +303,15 @@ bool Url::isWebAddress(std::string_view text) {
         return false;
     }
     // The same acceptance as `parse`: libcurl takes the text, and what it writes back is
-    // still a URL by our rules (see partsOf).
+    // still a URL by our rules (see partsOf). Of what it writes, only the host can differ from
+    // the text (libcurl decodes its escapes), and reading the host alone spares writing the
+    // whole URL.
     auto handle = curlHandle(std::string(text));
     if (!handle) {
         return false;
     }
-    auto written = curlPart(handle.get(), CURLUPART_URL);
-    return written && mayStandInUrl(*written);
+    auto host = curlPart(handle.get(), CURLUPART_HOST);
+    return host && mayStandInUrl(*host);
 }
 
 bool Url::isWebAddress() const {
