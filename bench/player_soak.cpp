@@ -34,6 +34,7 @@
 
 #include <curl/curl.h>
 #include <gst/gst.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,8 +97,11 @@ long openDescriptors() {
 void printProcess(const char* when) {
     // Pipelines stop on threads of their own; a figure taken while one stops counts its thread.
     platform::av::GstMediaBackend::waitForTeardowns(10.0);
-    std::printf("%-14s RSS %6ld KiB, %3ld fds, %3ld threads\n", when, statusField("VmRSS"),
-                openDescriptors(), statusField("Threads"));
+    const long rss = statusField("VmRSS");
+    // What is still in use, apart from freed memory the allocator keeps for its threads' arenas.
+    malloc_trim(0);
+    std::printf("%-14s RSS %6ld KiB (%6ld KiB after malloc_trim), %3ld fds, %3ld threads\n", when,
+                rss, statusField("VmRSS"), openDescriptors(), statusField("Threads"));
     std::fflush(stdout);
 }
 
@@ -136,7 +140,9 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto loop = platform::GLibRunLoop::create();
     platform::RunLoop::setMain(loop);
-    platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
+    // Kept in memory, and emptied after every cycle so that the log is not what grows.
+    auto log = std::make_shared<platform::MemoryLogSink>();
+    platform::LogSink::setShared(log);
     platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
     ZelPlayer::setup(ZelPlayerSetup(), {});
     int failures = 0;
@@ -155,6 +161,7 @@ int main(int argc, char** argv) {
                 ++failures;
                 std::printf("cycle %d did not play %.1f s\n", n, seconds);
             }
+            log->clear();
             if (n == 1 || n == 50 || n == cycles || n % 100 == 0)
                 printProcess(("cycle " + std::to_string(n)).c_str());
         }
