@@ -28,6 +28,7 @@ struct Server {
     int port = 0;
     Server() {
         server.set_mount_point("/media", zel::test::HlsTestMedia::folder().string());
+        server.set_tcp_nodelay(true);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }

@@ -72,6 +72,10 @@ struct Server {
     int port = 0;
 
     Server() {
+        // Answers go out as a header write and a body write: with Nagle on, every reused
+        // connection would hold the body until the client's delayed ACK (about 40 ms). It has
+        // to be set before binding: accepted connections take it from the listening socket.
+        server.set_tcp_nodelay(true);
         server.set_mount_point("/media", zel::test::HlsTestMedia::folder().string());
         server.set_mount_point("/protected", zel::test::HlsAesTestMedia::folder().string());
         port = server.bind_to_any_port("127.0.0.1");

@@ -85,6 +85,9 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path 
     server.set_mount_point("/media", mediaFolder.string());
     server.set_mount_point("/protected", protectedFolder.string());
     server.set_mount_point("/admedia", adMediaFolder.string());
+    // Answers go out as a header write and a body write; with Nagle on, a reused connection
+    // holds the body until the client's delayed ACK (about 40 ms).
+    server.set_tcp_nodelay(true);
     impl_->port = server.bind_to_any_port("127.0.0.1");
     const auto base = baseUrl();
     auto document = pointAt(std::move(configTemplate), base);

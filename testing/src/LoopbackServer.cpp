@@ -265,6 +265,9 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
     server.Delete(".*", serve);
     server.Options(".*", serve);
 
+    // Answers go out as a header write and a body write; with Nagle on, a reused connection
+    // holds the body until the client's delayed ACK (about 40 ms).
+    server.set_tcp_nodelay(true);
     impl_->port = server.bind_to_any_port("127.0.0.1");
     if (impl_->port < 0) {
         throw std::runtime_error("loopback server could not bind");

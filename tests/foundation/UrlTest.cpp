@@ -113,6 +113,45 @@ TEST(UrlTest, RejectsTextsThatAreNoUrl) {
     }
 }
 
+// The text check must agree with a full parse on every kind of text, refused ones included.
+TEST(UrlTest, TellsAWebAddressFromItsTextAsAParseWould) {
+    const std::string texts[] = {
+        "http://h.example/a",
+        "https://h.example:8443/a?b=c#d",
+        "HTTPS://H.example/",
+        "Http://h.example",
+        "httpx://h.example/",
+        "ftp://h.example/",
+        "skd://content-id",
+        "file:///tmp/x",
+        "mailto:a@b.example",
+        "http:relative",
+        "//h.example/x",
+        "/just/a/path",
+        "",
+        "http://",
+        "http://x/a b",
+        "http://x/%zz",
+        "http://x:99999/",
+        "http://h%AE/",
+        "https://userhttpon%Aes://user:pw",
+        "h+ttp://x/",
+        "http://caf%C3%A9.example/",
+        "http://user:p%40ss@h.example/a/../b?q=%20#f",
+        "http://[::1]:8080/x",
+        "http://[fe80::1%25eth0]/",
+        "http://h.example:/x",
+        "http://h.example:0x50/",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const auto parsed = Url::parse(text);
+        EXPECT_EQ(Url::isWebAddress(text), parsed && parsed->isWebAddress());
+    }
+    EXPECT_TRUE(Url::isWebAddress("HTTPS://H.example/"));
+    EXPECT_FALSE(Url::isWebAddress("skd://content-id"));
+}
+
 TEST(UrlTest, ResolvesReferencesAgainstABase) {
     auto base = url("http://h.com/a/b/c?q=1#f");
     const std::pair<std::string, std::string> cases[] = {

@@ -2,6 +2,7 @@
 
 #include "zel/platform/PercentEncoding.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <curl/curl.h>
 #include <ostream>
@@ -287,6 +288,32 @@ std::optional<Url> Url::parse(std::string_view relative, const Url& base) {
 bool Url::isAbsolute() const {
     return parts_->absolute;
 }
+bool Url::isWebAddress(std::string_view text) {
+    if (text.empty() || !mayStandInUrl(text) || !hasScheme(text)) {
+        return false;
+    }
+    // libcurl writes the scheme in lower case, and that is what the parsed URL would hold.
+    const auto scheme = text.substr(0, text.find(':'));
+    const auto named = [&](std::string_view web) {
+        return scheme.size() == web.size() &&
+               std::equal(scheme.begin(), scheme.end(), web.begin(),
+                          [](char a, char b) { return (a | 0x20) == b; });
+    };
+    if (!named("http") && !named("https")) {
+        return false;
+    }
+    // The same acceptance as `parse`: libcurl takes the text, and what it writes back is
+    // still a URL by our rules (see partsOf). Of what it writes, only the host can differ from
+    // the text (libcurl decodes its escapes), and reading the host alone spares writing the
+    // whole URL.
+    auto handle = curlHandle(std::string(text));
+    if (!handle) {
+        return false;
+    }
+    auto host = curlPart(handle.get(), CURLUPART_HOST);
+    return host && mayStandInUrl(*host);
+}
+
 bool Url::isWebAddress() const {
     return parts_->scheme == "http" || parts_->scheme == "https";
 }

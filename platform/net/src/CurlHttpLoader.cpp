@@ -1,10 +1,12 @@
 #include "zel/platform/net/CurlHttpLoader.hpp"
 
+#include "LiveExchanges.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/net/HttpHeaderCollector.hpp"
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +17,8 @@
 namespace zel::platform {
 
 namespace {
+
+std::atomic<long> liveExchanges{0};
 
 void initialiseCurlOnce() {
     static std::once_flag once;
@@ -52,10 +56,13 @@ struct Exchange {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Exchange(HttpRequest request, HttpLoader::Completion completion, std::shared_ptr<RunLoop> loop)
-        : request(std::move(request)), completion(std::move(completion)), loop(std::move(loop)) {}
+        : request(std::move(request)), completion(std::move(completion)), loop(std::move(loop)) {
+        liveExchanges.fetch_add(1, std::memory_order_relaxed);
+    }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
     ~Exchange() {
+        liveExchanges.fetch_sub(1, std::memory_order_relaxed);
         if (easy) {
             curl_easy_cleanup(easy);
         }
@@ -182,6 +189,10 @@ std::optional<std::string> configure(Exchange& exchange) {
 }
 
 } // namespace
+
+long liveHttpExchanges() {
+    return liveExchanges.load(std::memory_order_relaxed);
+}
 
 /// The multi handle and the thread that drives it. The thread holds the worker too, so that
 /// it stays valid however the loader ends.

@@ -38,6 +38,10 @@ void Label::shownChanged() {
 }
 
 void Label::setText(std::optional<std::string> text) {
+    // Playback sets its time labels several times a second, mostly to the text they show:
+    // that must not cost a layout of the whole window.
+    if (!attributed_ && text == text_)
+        return;
     text_ = std::move(text);
     attributed_.reset();
     textChanged();

@@ -20,6 +20,7 @@
 #include "zel/controls/ZelPlayerControlLayerOverlay.hpp"
 #include "zel/controls/ZelPlayerControlOverlayFactory.hpp"
 #include "zel/controls/endscreen/ZelEndscreenLayerDefault.hpp"
+#include "zel/core/LiveCounts.hpp"
 #include "zel/core/rx/WithPrevious.hpp"
 #include "zel/features/ZelFeatureLayer.hpp"
 #include "zel/features/ZelFeatureLayerDefault.hpp"
@@ -66,9 +67,12 @@ ZelPlayer::ZelPlayer(Token, std::shared_ptr<ZelPlayerConfigConvertible> config, 
           State::initializing(InitializingState::readyToInitialize))),
       controlBinding_(ZelPlayerControlBinding::create()), factories_(std::move(factories)),
       lifecycleDisposeBag_(std::make_unique<platform::rx::DisposeBag>()),
-      sessionDisposeBag_(std::make_unique<platform::rx::DisposeBag>()) {}
+      sessionDisposeBag_(std::make_unique<platform::rx::DisposeBag>()) {
+    LiveCounts::players.fetch_add(1, std::memory_order_relaxed);
+}
 
 ZelPlayer::~ZelPlayer() {
+    LiveCounts::players.fetch_sub(1, std::memory_order_relaxed);
     logInfo("Release ZelPlayer");
 }
 

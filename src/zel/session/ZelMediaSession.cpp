@@ -5,6 +5,7 @@
 #include "zel/config/ZelAnalyticsFactory.hpp"
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
+#include "zel/core/LiveCounts.hpp"
 #include "zel/core/listeners/ZelErrorListener.hpp"
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
@@ -70,9 +71,12 @@ ZelMediaSession::ZelMediaSession(std::shared_ptr<ZelURLAsset> asset,
       chromeCastConnection_(ZelChromeCastConnection::make()),
       state_(std::make_shared<StateRelay>(ZelMediaSessionState::readyToInitialize())),
       layerManager_(std::move(layerManager)), adLayer_(ZelAdLayer::create()),
-      disposeBag_(std::make_unique<platform::rx::DisposeBag>()) {}
+      disposeBag_(std::make_unique<platform::rx::DisposeBag>()) {
+    LiveCounts::sessions.fetch_add(1, std::memory_order_relaxed);
+}
 
 ZelMediaSession::~ZelMediaSession() {
+    LiveCounts::sessions.fetch_sub(1, std::memory_order_relaxed);
     log(ZelLogType::info, "Release ZelMediaSession");
 }
 

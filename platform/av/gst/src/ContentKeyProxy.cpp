@@ -215,6 +215,9 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     auto impl = std::make_unique<Impl>();
     impl->loader = std::move(loader);
     impl->onKeyFailure = std::move(onKeyFailure);
+    // The pipeline reuses its connection for the key after the playlist; with Nagle on, each
+    // answer's body would wait for the ACK of its header write, delayed by about 40 ms.
+    impl->server.set_tcp_nodelay(true);
     const int port = impl->server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
         return nullptr;

@@ -29,6 +29,8 @@ constexpr double kRefreshInterval = 0.25;
 // How far short of an on-demand item's duration its end may come: more than the rounding of
 // segment durations and one frame of audio or video, less than any segment.
 constexpr double kEndShortfall = 0.75;
+// Closer than this to where a paused pipeline stands, a seek has nothing to move.
+constexpr double kSamePosition = 0.001;
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -68,6 +70,8 @@ struct GstMediaPlayer::State {
     int bufferingPercent = -1;
     std::optional<double> seekTarget;
     std::optional<double> pendingSeek;
+    // Counts seeks started, so that a completion posted for one never completes a later one.
+    unsigned seekGeneration = 0;
     std::string videoStreamId;
     std::vector<PipelineStreamInfo> audioStreams;
     std::shared_ptr<Timer> refreshTimer;
@@ -441,6 +445,7 @@ void GstMediaPlayer::rateDidChange() {
 
 void GstMediaPlayer::startSeek(double seconds, double, double) {
     auto& s = *state_;
+    const auto generation = ++s.seekGeneration;
     if (s.failed || !s.pipeline) {
         RunLoop::main()->post([weak = weak_from_this()] {
             if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
@@ -466,6 +471,21 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         return;
     }
     const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
+    // A session seeks a new item to its start position once it is ready. A flushing seek to
+    // where the paused pipeline already stands would only throw away the prerolled frame and
+    // fetch the same segments again before the first picture.
+    if (const auto at = s.pipelinePlaying ? std::nullopt : s.pipeline->position();
+        at && std::abs(*at - target) < kSamePosition) {
+        RunLoop::main()->post([weak = weak_from_this(), generation] {
+            auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock());
+            if (self && self->state_->seekGeneration == generation)
+                self->finishSeek(true);
+        });
+        if (rate() > 0)
+            s.pipeline->setPlaying(true);
+        updateTimeControl();
+        return;
+    }
     s.atEnd = false;
     if (s.watchdog)
         s.watchdog->restart();

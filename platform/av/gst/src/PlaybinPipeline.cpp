@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace zel::platform::av {
@@ -19,6 +20,8 @@ namespace zel::platform::av {
 namespace {
 
 constexpr double kNanosecondsPerSecond = 1e9;
+
+std::atomic<long> livePipelines{0};
 
 void ensureGstInitialized() {
     static std::once_flag once;
@@ -53,6 +56,7 @@ void deleteSharedClosure(gpointer data, GClosure*) {
 
 PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEvents events)
     : shared_(std::make_shared<Shared>()), events_(std::move(events)) {
+    livePipelines.fetch_add(1, std::memory_order_relaxed);
     ensureGstInitialized();
     shared_->owner = this;
     pipeline_ = GstRef<GstElement>::sink(gst_element_factory_make("playbin3", nullptr));
@@ -86,6 +90,8 @@ PlaybinPipeline::~PlaybinPipeline() {
     if (pipeline_)
         tearDownAsync(false);
     shared_->owner = nullptr;
+    // After the teardown has registered, so that a pipeline on its way out is never uncounted.
+    livePipelines.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void PlaybinPipeline::elementAdded(GstElement* element, const std::shared_ptr<Shared>& shared) {
@@ -131,6 +137,10 @@ bool PlaybinPipeline::seek(double seconds) {
     return gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME,
                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                    static_cast<gint64>(seconds * kNanosecondsPerSecond));
+}
+
+long PlaybinPipeline::liveCount() {
+    return livePipelines.load(std::memory_order_relaxed) + PipelineTeardown::pending();
 }
 
 std::optional<double> PlaybinPipeline::position() const {

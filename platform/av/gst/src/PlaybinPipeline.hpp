@@ -51,6 +51,10 @@ public:
     std::optional<double> mediaBitrate() const;
     std::optional<VideoFrame> latestVideoFrame() const;
 
+    /// Pipelines alive in the process, counting those still stopping on a thread of their own;
+    /// for soaks and leak checks.
+    static long liveCount();
+
     /// Stops and frees the pipeline on a thread of its own; after a failure it first lets
     /// the demuxer's threads settle. The caller does not wait.
     void tearDownAsync(bool afterFailure);

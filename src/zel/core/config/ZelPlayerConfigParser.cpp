@@ -31,8 +31,7 @@ namespace {
 using jsonread::Json;
 
 bool isWebAddress(std::string_view text) {
-    auto url = platform::Url::parse(text);
-    return url && url->isWebAddress();
+    return platform::Url::isWebAddress(text);
 }
 
 void keepWebAddress(std::optional<std::string>& text) {

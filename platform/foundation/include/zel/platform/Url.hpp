@@ -38,6 +38,9 @@ public:
     bool isAbsolute() const;
     /// The scheme is http or https: the only addresses taken from outside input.
     bool isWebAddress() const;
+    /// Whether `parse(text)` would give a web address, without building its parts: for
+    /// checking addresses that are kept as text.
+    static bool isWebAddress(std::string_view text);
     /// The text, normalised as libcurl normalises it ("http://h" becomes "http://h/", dot
     /// segments are removed); a relative reference exactly as given.
     const std::string& absoluteString() const;
