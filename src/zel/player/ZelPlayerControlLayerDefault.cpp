@@ -637,23 +637,28 @@ void ZelPlayerControlLayerDefault::openChannelChooser() {
         return;
     std::weak_ptr<ZelPlayerControlLayerDefault> weak =
         std::static_pointer_cast<ZelPlayerControlLayerDefault>(shared());
-    fadingHandler_->stop(PlayerFadingAction::fadeOut([weak] {
-                             auto self = weak.lock();
-                             auto player = self ? self->relatedPlayer() : nullptr;
-                             if (!player)
-                                 return;
-                             auto mode = player->mode();
-                             auto chooser =
-                                 ZelPlayerControlLayerOverlayExternalPlaybackChannels::create(
-                                     mode ? mode->state() : ZelPlayerModeState::inline_);
-                             self->playerChannelSelectionView_ = chooser;
-                             chooser->onDismiss = [weak](ZelPlayerControlLayerOverlay& o) {
-                                 if (auto layer = weak.lock())
-                                     layer->close(o);
-                             };
-                             self->presentOverlay(chooser);
-                         }),
-                         false);
+    auto fadedOut = PlayerFadingAction::fadeOut([weak] {
+        if (auto self = weak.lock())
+            self->showChannelChooser();
+    });
+    fadingHandler_->stop(fadedOut, false);
+}
+
+void ZelPlayerControlLayerDefault::showChannelChooser() {
+    auto player = relatedPlayer();
+    if (!player)
+        return;
+    auto mode = player->mode();
+    auto chooser = ZelPlayerControlLayerOverlayExternalPlaybackChannels::create(
+        mode ? mode->state() : ZelPlayerModeState::inline_);
+    playerChannelSelectionView_ = chooser;
+    std::weak_ptr<ZelPlayerControlLayerDefault> weak =
+        std::static_pointer_cast<ZelPlayerControlLayerDefault>(shared());
+    chooser->onDismiss = [weak](ZelPlayerControlLayerOverlay& o) {
+        if (auto layer = weak.lock())
+            layer->close(o);
+    };
+    presentOverlay(chooser);
 }
 
 void ZelPlayerControlLayerDefault::close(ZelPlayerControlLayerOverlay& overlay) {

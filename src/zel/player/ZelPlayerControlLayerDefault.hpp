@@ -188,6 +188,8 @@ private:
     void openChannelChooser();
     void promotionTapped();
     void presentOverlay(const std::shared_ptr<ZelPlayerControlLayerOverlay>& overlay);
+    /// After the controls faded out: the chooser for the player's mode, above the controls.
+    void showChannelChooser();
     std::shared_ptr<ZelMediaSession> relatedSession() const;
 
     std::shared_ptr<ZelSizeClass> sizeClass_;
