@@ -115,6 +115,53 @@ TEST(TouchAndGestureTest, ButtonsGetTheirTapsInsideATapArea) {
     sub->dispose();
 }
 
+// A control drawn from plain views inside it (a content view holding image and text): the hit
+// view is then one of those, and the surrounding tap area must still leave the touch to the
+// control and to the control's own recognisers, which may wait for their multi-tap partners.
+TEST(TouchAndGestureTest, TapsOnTheViewsInsideAControlAreTheControls) {
+    SimPlatform sim;
+    TapGestureRecognizer::setMultiTapInterval(0.3);
+    auto root = View::create({0, 0, 300, 300});
+    auto area = View::create({0, 0, 300, 300});
+    root->addSubview(area);
+    auto control = Button::create();
+    control->setFrame({100, 100, 60, 60});
+    auto inner = View::create({0, 0, 60, 60});
+    control->addSubview(inner);
+    area->addSubview(control);
+    int areaTaps = 0;
+    auto areaTap = TapGestureRecognizer::create();
+    areaTap->addAction([&](GestureRecognizer&) { ++areaTaps; });
+    area->addGestureRecognizer(areaTap);
+    std::vector<int> fired;
+    auto doubleTap = TapGestureRecognizer::create(2);
+    doubleTap->addAction([&](GestureRecognizer&) { fired.push_back(2); });
+    auto singleTap = TapGestureRecognizer::create(1);
+    singleTap->addAction([&](GestureRecognizer&) { fired.push_back(1); });
+    singleTap->requireToFail(doubleTap);
+    control->addGestureRecognizer(doubleTap);
+    control->addGestureRecognizer(singleTap);
+    TouchSimulator touches(root);
+    ASSERT_EQ(root->hitTest({130, 130}), inner);
+
+    touches.tap({130, 130});
+    sim.advance(0.31);
+    EXPECT_EQ(fired, std::vector<int>{1});
+    EXPECT_EQ(areaTaps, 0) << "the area took a tap on the control";
+
+    fired.clear();
+    sim.advance(1);
+    touches.multiTap({130, 130}, 2);
+    sim.advance(0.31);
+    EXPECT_EQ(fired, std::vector<int>{2});
+    EXPECT_EQ(areaTaps, 0);
+
+    sim.advance(1);
+    touches.tap({20, 20});
+    EXPECT_EQ(areaTaps, 1) << "beside the control the area still gets its taps";
+    TapGestureRecognizer::setMultiTapInterval(0.35);
+}
+
 TEST(TouchAndGestureTest, PanBeginsAfterItsDistanceAndTakesTheTouchFromTheControlBelow) {
     SimPlatform sim;
     auto root = View::create({0, 0, 300, 300});
