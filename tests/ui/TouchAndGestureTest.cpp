@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace zel::platform::ui;
 using zel::test::SimPlatform;
 
@@ -159,6 +162,49 @@ TEST(TouchAndGestureTest, TapsOnTheViewsInsideAControlAreTheControls) {
     sim.advance(1);
     touches.tap({20, 20});
     EXPECT_EQ(areaTaps, 1) << "beside the control the area still gets its taps";
+    TapGestureRecognizer::setMultiTapInterval(0.35);
+}
+
+// A double-tap area inside a view whose single tap waits for the area's failure: once the area
+// has had its double tap, it keeps its recognised state until touched again, and that old
+// recognition must not cost the outer view its next single taps.
+TEST(TouchAndGestureTest, ARecognitionInAnEarlierGestureHoldsNoLaterOneBack) {
+    SimPlatform sim;
+    TapGestureRecognizer::setMultiTapInterval(0.3);
+    auto root = View::create({0, 0, 300, 300});
+    auto area = View::create({0, 0, 100, 300});
+    root->addSubview(area);
+    std::vector<std::string> fired;
+    auto doubleTap = TapGestureRecognizer::create(2);
+    doubleTap->addAction([&](GestureRecognizer&) { fired.push_back("area double"); });
+    area->addGestureRecognizer(doubleTap);
+    auto singleTap = TapGestureRecognizer::create(1);
+    singleTap->addAction([&](GestureRecognizer&) { fired.push_back("outer single"); });
+    singleTap->requireToFail(doubleTap);
+    root->addGestureRecognizer(singleTap);
+    TouchSimulator touches(root);
+
+    touches.multiTap({50, 50}, 2);
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"area double"});
+    ASSERT_EQ(doubleTap->state(), GestureState::ended);
+
+    fired.clear();
+    touches.tap({200, 50});
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"outer single"}) << "beside the area";
+
+    fired.clear();
+    touches.tap({50, 50});
+    sim.advance(0.29);
+    EXPECT_TRUE(fired.empty()) << "on the area the single tap still waits for the double";
+    sim.advance(0.02);
+    EXPECT_EQ(fired, std::vector<std::string>{"outer single"});
+
+    fired.clear();
+    touches.multiTap({50, 50}, 2);
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"area double"}) << "one gesture, one recogniser";
     TapGestureRecognizer::setMultiTapInterval(0.35);
 }
 
