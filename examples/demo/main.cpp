@@ -1,6 +1,7 @@
 // zelplayer-demo: plays a generated HLS stream through the whole component on the real
 // platform (GLib loop, libcurl, GStreamer, headless views) and prints what happens.
 #include "DemoServer.hpp"
+#include "DemoTouches.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelDRM.hpp"
@@ -109,7 +110,8 @@ class Demo : public ZelPlayerObserver,
 public:
     Demo(Options options, std::shared_ptr<platform::GLibRunLoop> loop,
          platform::ui::WindowPtr window)
-        : options_(std::move(options)), loop_(std::move(loop)), window_(std::move(window)) {}
+        : options_(std::move(options)), loop_(std::move(loop)), window_(window),
+          touches_(std::move(window)) {}
 
     void attach(std::shared_ptr<ZelPlayer> player) { player_ = std::move(player); }
     int exitCode() const { return exitCode_; }
@@ -194,6 +196,8 @@ public:
     }
 
 private:
+    // The viewer's script, by touch alone: every step finds its control on screen and taps
+    // it, as a finger would. The video is 20 s long, so the steps keep to its first half.
     void startScript() {
         scripted_ = true;
         auto self = shared_from_this();
@@ -201,32 +205,52 @@ private:
             after(2.0, [self] { self->castScript(); });
             return;
         }
-        // A second in, the picture has faded in and shows a frame.
+        // A second in, the picture has faded in and shows a frame under the controls.
         after(1.0, [self] { self->snapshot("playing"); });
-        after(2.0, [self] {
-            self->say("pause");
-            if (self->player_)
-                self->player_->pause();
-            self->snapshot("paused");
+        // Five seconds without a touch hide the controls (a third of a second's fade).
+        after(5.6, [self] { self->snapshot("controls-faded"); });
+        after(6.0,
+              [self] { self->touch("tap to show the controls", self->touches_.tapEmptySpot()); });
+        after(6.5, [self] {
+            self->touch("tap pause", self->touches_.tap(self->touches_.buttonShowing("pause")));
         });
-        after(3.0, [self] {
-            self->say("seek +5 s");
-            if (self->player_)
-                self->player_->seekBy(5.0);
+        after(7.0, [self] { self->snapshot("paused"); });
+        after(8.0, [self] {
+            self->touch("tap play", self->touches_.tap(self->touches_.buttonShowing("play")));
         });
-        after(3.5, [self] {
+        after(8.5, [self] {
+            self->touch("tap settings",
+                        self->touches_.tap(self->touches_.buttonShowing("settings")));
+        });
+        // The overlay opens once the controls have faded, and slides in.
+        after(9.5, [self] { self->snapshot("settings"); });
+        after(10.0, [self] {
+            self->touch("tap the other audio track", self->touches_.tapOtherAudioTrack());
+        });
+        after(10.5, [self] {
             if (!self->player_)
                 return;
-            if (auto tracks = self->player_->audioTracks(); tracks.size() > 1) {
-                self->say("audio " + tracks.back().displayName);
-                self->player_->selectAudioTrack(tracks.back());
-            }
+            std::string line = "audio now";
+            for (const auto& track : self->player_->audioTracks())
+                line += " " + track.displayName + (track.isSelected ? "*" : "");
+            self->say(line);
         });
-        after(4.0, [self] {
-            self->say("resume");
-            if (self->player_)
-                self->player_->play();
+        after(11.0, [self] { self->touch("tap close", self->touches_.tapOverlayClose()); });
+        // A tap beside the controls hides them; the seek areas lie under them.
+        after(12.0,
+              [self] { self->touch("tap to hide the controls", self->touches_.tapEmptySpot()); });
+        after(12.6, [self] {
+            self->touch("double tap on the back seek area", self->touches_.tapBackSeekArea());
         });
+        after(12.72, [self] { self->touches_.tapBackSeekArea(); });
+        after(14.0,
+              [self] { self->touch("tap to show the controls", self->touches_.tapEmptySpot()); });
+        // Late in the script: the jump crosses the mid-roll's place.
+        after(14.5, [self] { self->touch("scrub to 3/4", self->touches_.scrub(0.75)); });
+    }
+
+    void touch(const std::string& what, bool found) {
+        say(found ? what : what + ": not on screen");
     }
 
     // MARK: The cast road
@@ -395,6 +419,7 @@ private:
     Options options_;
     std::shared_ptr<platform::GLibRunLoop> loop_;
     platform::ui::WindowPtr window_;
+    demo::DemoTouches touches_;
     std::shared_ptr<ZelPlayer> player_;
     int lastSecond_ = -1;
     bool scripted_ = false;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace zel::platform::ui;
 using zel::test::SimPlatform;
 
@@ -113,6 +116,96 @@ TEST(TouchAndGestureTest, ButtonsGetTheirTapsInsideATapArea) {
     button->sendActions(touchUpInside | valueChanged);
     EXPECT_EQ(streamed, touchUpInside);
     sub->dispose();
+}
+
+// A control drawn from plain views inside it (a content view holding image and text): the hit
+// view is then one of those, and the surrounding tap area must still leave the touch to the
+// control and to the control's own recognisers, which may wait for their multi-tap partners.
+TEST(TouchAndGestureTest, TapsOnTheViewsInsideAControlAreTheControls) {
+    SimPlatform sim;
+    TapGestureRecognizer::setMultiTapInterval(0.3);
+    auto root = View::create({0, 0, 300, 300});
+    auto area = View::create({0, 0, 300, 300});
+    root->addSubview(area);
+    auto control = Button::create();
+    control->setFrame({100, 100, 60, 60});
+    auto inner = View::create({0, 0, 60, 60});
+    control->addSubview(inner);
+    area->addSubview(control);
+    int areaTaps = 0;
+    auto areaTap = TapGestureRecognizer::create();
+    areaTap->addAction([&](GestureRecognizer&) { ++areaTaps; });
+    area->addGestureRecognizer(areaTap);
+    std::vector<int> fired;
+    auto doubleTap = TapGestureRecognizer::create(2);
+    doubleTap->addAction([&](GestureRecognizer&) { fired.push_back(2); });
+    auto singleTap = TapGestureRecognizer::create(1);
+    singleTap->addAction([&](GestureRecognizer&) { fired.push_back(1); });
+    singleTap->requireToFail(doubleTap);
+    control->addGestureRecognizer(doubleTap);
+    control->addGestureRecognizer(singleTap);
+    TouchSimulator touches(root);
+    ASSERT_EQ(root->hitTest({130, 130}), inner);
+
+    touches.tap({130, 130});
+    sim.advance(0.31);
+    EXPECT_EQ(fired, std::vector<int>{1});
+    EXPECT_EQ(areaTaps, 0) << "the area took a tap on the control";
+
+    fired.clear();
+    sim.advance(1);
+    touches.multiTap({130, 130}, 2);
+    sim.advance(0.31);
+    EXPECT_EQ(fired, std::vector<int>{2});
+    EXPECT_EQ(areaTaps, 0);
+
+    sim.advance(1);
+    touches.tap({20, 20});
+    EXPECT_EQ(areaTaps, 1) << "beside the control the area still gets its taps";
+    TapGestureRecognizer::setMultiTapInterval(0.35);
+}
+
+// A double-tap area inside a view whose single tap waits for the area's failure: once the area
+// has had its double tap, it keeps its recognised state until touched again, and that old
+// recognition must not cost the outer view its next single taps.
+TEST(TouchAndGestureTest, ARecognitionInAnEarlierGestureHoldsNoLaterOneBack) {
+    SimPlatform sim;
+    TapGestureRecognizer::setMultiTapInterval(0.3);
+    auto root = View::create({0, 0, 300, 300});
+    auto area = View::create({0, 0, 100, 300});
+    root->addSubview(area);
+    std::vector<std::string> fired;
+    auto doubleTap = TapGestureRecognizer::create(2);
+    doubleTap->addAction([&](GestureRecognizer&) { fired.push_back("area double"); });
+    area->addGestureRecognizer(doubleTap);
+    auto singleTap = TapGestureRecognizer::create(1);
+    singleTap->addAction([&](GestureRecognizer&) { fired.push_back("outer single"); });
+    singleTap->requireToFail(doubleTap);
+    root->addGestureRecognizer(singleTap);
+    TouchSimulator touches(root);
+
+    touches.multiTap({50, 50}, 2);
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"area double"});
+    ASSERT_EQ(doubleTap->state(), GestureState::ended);
+
+    fired.clear();
+    touches.tap({200, 50});
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"outer single"}) << "beside the area";
+
+    fired.clear();
+    touches.tap({50, 50});
+    sim.advance(0.29);
+    EXPECT_TRUE(fired.empty()) << "on the area the single tap still waits for the double";
+    sim.advance(0.02);
+    EXPECT_EQ(fired, std::vector<std::string>{"outer single"});
+
+    fired.clear();
+    touches.multiTap({50, 50}, 2);
+    sim.advance(1);
+    EXPECT_EQ(fired, std::vector<std::string>{"area double"}) << "one gesture, one recogniser";
+    TapGestureRecognizer::setMultiTapInterval(0.35);
 }
 
 TEST(TouchAndGestureTest, PanBeginsAfterItsDistanceAndTakesTheTouchFromTheControlBelow) {

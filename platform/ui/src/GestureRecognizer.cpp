@@ -6,6 +6,23 @@
 
 namespace zel::platform::ui {
 
+namespace {
+
+// Numbers the fingers in the order they come down, so a recogniser can tell a touch of its
+// own gesture from one of an earlier gesture. Every recogniser a touch reaches asks about the
+// same finger; only the first asking counts it.
+std::uint64_t serialOf(const std::shared_ptr<Touch>& touch) {
+    static std::weak_ptr<Touch> last;
+    static std::uint64_t serial = 0;
+    if (last.lock() != touch) {
+        last = touch;
+        ++serial;
+    }
+    return serial;
+}
+
+} // namespace
+
 void GestureRecognizer::setEnabled(bool enabled) {
     if (enabled == enabled_)
         return;
@@ -90,6 +107,11 @@ void GestureRecognizer::deliverBegan(const TouchList& touches) {
         apply(GestureState::failed);
         return;
     }
+    if (!touches.empty()) {
+        lastTouch_ = serialOf(touches.front());
+        if (!tracking_)
+            firstTouch_ = lastTouch_;
+    }
     track(touches, false);
     tracking_ = true;
     touchesBegan(touches);
@@ -131,6 +153,15 @@ void GestureRecognizer::reset() {
     ++generation_;
 }
 
+bool GestureRecognizer::recognisedWithin(const GestureRecognizer& other) const {
+    const auto s = other.state_;
+    const bool recognised =
+        s == GestureState::began || s == GestureState::changed || s == GestureState::ended;
+    // A state left over from an earlier gesture is not reset until that recogniser is touched
+    // again; it says nothing about this gesture.
+    return recognised && other.lastTouch_ >= firstTouch_;
+}
+
 bool GestureRecognizer::isPending() const {
     return enabled_ && !view_.expired() && state_ == GestureState::possible &&
            (tracking_ || waiting_);
@@ -144,11 +175,7 @@ void GestureRecognizer::setState(GestureState state) {
     if (recognizing) {
         for (const auto& weak : requiredFailures_) {
             auto other = weak.lock();
-            if (!other)
-                continue;
-            auto s = other->state_;
-            if (s == GestureState::began || s == GestureState::changed ||
-                s == GestureState::ended) {
+            if (other && recognisedWithin(*other)) {
                 apply(GestureState::failed);
                 return;
             }
@@ -192,8 +219,7 @@ void GestureRecognizer::dependencyChanged() {
         auto other = weak.lock();
         if (!other)
             continue;
-        auto s = other->state_;
-        if (s == GestureState::began || s == GestureState::changed || s == GestureState::ended) {
+        if (recognisedWithin(*other)) {
             apply(GestureState::failed);
             return;
         }

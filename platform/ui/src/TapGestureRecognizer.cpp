@@ -26,8 +26,13 @@ void TapGestureRecognizer::setMultiTapInterval(double seconds) {
 }
 
 bool TapGestureRecognizer::shouldReceiveTouchOn(const View& hitView) const {
-    auto own = view();
-    return !(dynamic_cast<const Control*>(&hitView) && own.get() != &hitView);
+    // A touch on any view inside a control (its image, its content view) is the control's
+    // touch, just as one on the control itself: a tap area around it must not take it.
+    const auto own = view();
+    for (const View* v = &hitView; v && v != own.get(); v = v->superview().get())
+        if (dynamic_cast<const Control*>(v))
+            return false;
+    return true;
 }
 
 void TapGestureRecognizer::reset() {

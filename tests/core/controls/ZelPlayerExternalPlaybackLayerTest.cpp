@@ -52,3 +52,34 @@ TEST(ZelPlayerExternalPlaybackLayerTest, CastingNamesTheReceiverInBoldBelowTheIc
     layer->setType(ZelMediaSessionOutputChannel::airPlay);
     EXPECT_EQ(layer->contentStackView()->arrangedSubviews().back(), layer->externalLabel());
 }
+
+// The text and the gap under the icon grow on a tablet; on both the text may shrink to 0.45 of
+// its size to keep a long receiver name on two lines.
+TEST(ZelPlayerExternalPlaybackLayerTest, TabletAndPhoneSizes) {
+    zel::test::SimPlatform sim;
+    struct Case {
+        UserInterfaceIdiom idiom;
+        double spacing;
+        double fontSize;
+    } cases[] = {{UserInterfaceIdiom::phone, 12, 14}, {UserInterfaceIdiom::pad, 16, 18}};
+    ZelChromeCastConnection::setMaker([] { return std::make_shared<NamedReceiver>(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        Device::current().setUserInterfaceIdiom(c.idiom);
+        auto layer = ZelPlayerExternalPlaybackLayer::create();
+        layer->setType(ZelMediaSessionOutputChannel::chromeCast);
+        EXPECT_EQ(layer->contentStackView()->spacing(), c.spacing);
+        const auto& label = *layer->externalLabel();
+        ASSERT_TRUE(label.attributedText());
+        ASSERT_EQ(label.attributedText()->runs.size(), 2u);
+        for (const auto& run : label.attributedText()->runs) {
+            ASSERT_TRUE(run.font);
+            EXPECT_EQ(run.font->pointSize(), c.fontSize);
+        }
+        EXPECT_TRUE(label.adjustsFontSizeToFitWidth());
+        EXPECT_EQ(label.minimumScaleFactor(), 0.45);
+        EXPECT_EQ(label.numberOfLines(), 2);
+    }
+    ZelChromeCastConnection::setMaker({});
+    Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::phone);
+}

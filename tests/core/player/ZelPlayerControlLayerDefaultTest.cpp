@@ -4,7 +4,6 @@
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
-#include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
@@ -16,15 +15,13 @@
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/av/AudioSession.hpp"
-#include "zel/platform/ui/Renderer.hpp"
 #include "zel/player/PlayerSeekViewHandler.hpp"
 #include "zel/player/PlayerVolumeView.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
-
-#include "../../ui/GoldenImage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -303,28 +300,5 @@ TEST_F(ControlLayerTest, SchemeStepDrivesSeekLabelsAndGestures) {
     layer->seekHandler()->seekBack(*single);
     sim.advance(1.0);
     EXPECT_NEAR(channel->streamData()->positionSeconds(), before - 10 + 1.0, 0.8);
-    releaseAndSettle(player);
-}
-
-TEST_F(ControlLayerTest, GoldenPortraitVodWithControlsShown) {
-    av::SimMediaScript script;
-    script.duration = 600;
-    backend->script(std::string(streamUrl) + "?dw=600", script);
-    auto player = playing(vodConfig(true, false));
-    auto layer = layerOf(*player);
-    ASSERT_TRUE(layer);
-    appWindow->layoutIfNeeded();
-    // The layer alone: the on-demand road leaves the preview's poster in the stack.
-    auto bitmap = ui::Renderer::render(*layer, 1);
-    EXPECT_TRUE(test::matchesGolden(bitmap, "zel-control-layer-portrait-vod", 24));
-    releaseAndSettle(player);
-}
-
-TEST_F(ControlLayerTest, GoldenLiveWithControlsShown) {
-    auto player = playing(vodConfig());
-    ASSERT_TRUE(layerOf(*player));
-    appWindow->layoutIfNeeded();
-    auto bitmap = ui::Renderer::render(*container, 1);
-    EXPECT_TRUE(test::matchesGolden(bitmap, "zel-control-layer-portrait-live", 24));
     releaseAndSettle(player);
 }

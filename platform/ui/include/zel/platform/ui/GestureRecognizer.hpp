@@ -38,7 +38,9 @@ public:
     /// Each state change that fires the actions, as a stream.
     rx::Observable<GestureState> stateChanges() const { return stateSubject_.asObservable(); }
 
-    /// This recognizer recognises only once `other` has failed.
+    /// This recognizer recognises only once `other` has failed. A recognition of `other` in an
+    /// earlier gesture (its last touch came down before this gesture's first) is over
+    /// and holds nothing back.
     void requireToFail(const std::shared_ptr<GestureRecognizer>& other);
 
     /// Where the gesture is (the last touch), in `view`'s coordinates; null means the root's.
@@ -70,6 +72,8 @@ protected:
 private:
     friend class View;
     bool isPending() const;
+    /// `other` has recognised during this recognizer's current gesture.
+    bool recognisedWithin(const GestureRecognizer& other) const;
     void apply(GestureState state);
     void dependencyChanged();
     void track(const TouchList& touches, bool ended);
@@ -92,6 +96,8 @@ private:
     std::vector<std::weak_ptr<GestureRecognizer>> requiredFailures_;
     std::vector<std::weak_ptr<GestureRecognizer>> dependents_;
     TouchList touches_;
+    std::uint64_t firstTouch_ = 0;
+    std::uint64_t lastTouch_ = 0;
     std::weak_ptr<View> root_;
     Point lastRootLocation_;
     rx::PublishSubject<GestureState> stateSubject_;

@@ -5,7 +5,8 @@
 namespace zel::platform::ui {
 
 /// Recognises `numberOfTapsRequired` taps, each following the last within the multi-tap
-/// interval. Taps on a control inside its view belong to the control.
+/// interval. Taps on a control inside its view, or on any view inside such a control, belong to
+/// the control.
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     static std::shared_ptr<TapGestureRecognizer> create(int taps = 1) {

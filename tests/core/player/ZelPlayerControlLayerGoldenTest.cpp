@@ -1,0 +1,110 @@
+#include "zel/ZelPlayer.hpp"
+#include "zel/controls/ZelPlayerControlOverlayDefaultSettingsOverlay.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
+#include "zel/layers/ZelLayerType.hpp"
+#include "zel/platform/ui/Renderer.hpp"
+#include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
+
+#include "../../ui/GoldenImage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zel;
+using namespace zel::platform;
+using zel::test::PlayerTest;
+
+namespace {
+
+enum class Size { portrait, fullscreen, thumb };
+
+// The control layer as a viewer sees it: started from the preview by a tap, the controls shown,
+// drawn with the picture and every layer of the player.
+class ControlLayerGoldenTest : public PlayerTest {
+protected:
+    std::shared_ptr<ZelPlayer> startByTouch(bool live, Size size) {
+        av::SimMediaScript script;
+        script.duration = live ? NAN : 600;
+        script.audioOptions = {{"a1", "English", "English", "en"},
+                               {"a2", "Deutsch", "Deutsch", "de"}};
+        backend->script(std::string(streamUrl) + "?dw=600", script);
+        if (size == Size::thumb)
+            container->setFrame({0, 0, 240, 135});
+        auto config = vodConfig(false);
+        config->status()->isLivestream = live;
+        auto player = inlinePlayer(config);
+        player->start();
+        sim.advance(1.0);
+        ui::TouchSimulator(appWindow).tap(*container);
+        sim.advance(2.0);
+        if (size == Size::fullscreen) {
+            // The fullscreen mode lays the controls out in their wide set.
+            player->changePlayerMode(ZelPlayerModeState::fullscreen);
+            sim.advance(1.0);
+        }
+        return player;
+    }
+    static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
+        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        if (!views || views->empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
+    }
+    // The player's own view: the picture, the control layer and whatever lies above it.
+    static ::testing::AssertionResult matches(const ZelPlayerControlLayerDefault& layer,
+                                              const std::string& name) {
+        auto playerView = layer.superview();
+        if (!playerView)
+            return ::testing::AssertionFailure() << "the layer is not shown";
+        playerView->root()->layoutIfNeeded();
+        return test::matchesGolden(ui::Renderer::render(*playerView, 1), name, 24);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
+    struct Case {
+        Size size;
+        bool live;
+        const char* name;
+    } cases[] = {
+        {Size::portrait, true, "zel-control-layer-portrait-live"},
+        {Size::portrait, false, "zel-control-layer-portrait-vod"},
+        {Size::fullscreen, true, "zel-control-layer-fullscreen-live"},
+        {Size::fullscreen, false, "zel-control-layer-fullscreen-vod"},
+        {Size::thumb, true, "zel-control-layer-thumb-live"},
+        {Size::thumb, false, "zel-control-layer-thumb-vod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = startByTouch(c.live, c.size);
+        auto layer = layerOf(*player);
+        EXPECT_TRUE(layer);
+        if (layer) {
+            EXPECT_EQ(layer->contentView()->alpha(), 1);
+            EXPECT_TRUE(matches(*layer, c.name));
+        }
+        releaseAndSettle(player);
+        container->setFrame({0, 0, 375, 211});
+    }
+}
+
+TEST_F(ControlLayerGoldenTest, SettingsOverlayWithTwoAudioTracks) {
+    auto player = startByTouch(false, Size::portrait);
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    ui::TouchSimulator(appWindow).tap(*layer->settingsButton());
+    sim.advance(1.5);
+    auto overlay = layer->playerSettingsOverlay();
+    EXPECT_TRUE(overlay);
+    if (overlay) {
+        ASSERT_TRUE(overlay->audioTracks());
+        EXPECT_EQ(overlay->audioTracks()->size(), 2u);
+        EXPECT_TRUE(matches(*layer, "zel-control-layer-settings-overlay"));
+    }
+    releaseAndSettle(player);
+}
