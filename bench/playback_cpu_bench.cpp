@@ -46,10 +46,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\nleak:gst_structure_free\n";
-}
-
 namespace {
 
 using namespace zel;

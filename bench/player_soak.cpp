@@ -44,10 +44,6 @@
 #include <fstream>
 #include <string>
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\nleak:gst_structure_free\n";
-}
-
 namespace {
 
 using namespace zel;
