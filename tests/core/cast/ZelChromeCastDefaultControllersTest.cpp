@@ -1,11 +1,17 @@
 #include "CastWidgetTestSupport.hpp"
 
+#include "../../ui/GoldenImage.hpp"
+
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/controls/ZelSlider.hpp"
 #include "zel/platform/ui/Device.hpp"
+#include "zel/platform/ui/ImageContext.hpp"
+#include "zel/platform/ui/GraphicsContext.hpp"
+#include "zel/platform/ui/Renderer.hpp"
+#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -243,4 +249,51 @@ TEST_F(DefaultControllersTest, CloseButtonTellsTheDelegateOnly) {
     EXPECT_EQ(delegate->clicks, 1);
     touches.tap(*expanded->muteButton());
     EXPECT_EQ(delegate->clicks, 1);
+}
+
+// Pictures of the two built-in controllers while the receiver plays a video with its title
+// and competition (no image: the thumbnail stays empty).
+TEST_F(DefaultControllersTest, GoldenMiniAndExpandedWithMediaOnTheReceiver) {
+    // A pitch for a picture.
+    auto loader = std::make_shared<ImmediateImageLoader>();
+    auto context = ImageContext::begin({160, 120}, true, 1);
+    ASSERT_TRUE(context);
+    context->context().fillRect({0, 0, 160, 120}, Color::rgba(0.15, 0.55, 0.25));
+    context->context().fillRect({78, 0, 4, 120}, Color::whiteColor());
+    context->context().fillEllipse({60, 40, 40, 40}, Color::whiteColor());
+    context->context().fillEllipse({64, 44, 32, 32}, Color::rgba(0.15, 0.55, 0.25));
+    const std::string imageUrl = "https://img.example/final.jpg";
+    loader->setImage(imageUrl, context->makeImage());
+    ImageLoader::setShared(loader);
+
+    auto miniHolder = View::create({0, 0, 375, 94});
+    auto cardHolder = View::create({0, 0, 375, 667});
+    auto widget = ZelChromeCastWidgetController::create(ZelChromeCastWidgetSettings::create(
+        ZelChromeCastMiniControllerSettings::addTo(miniHolder),
+        ZelChromeCastExpandedControllerSettings::addTo(cardHolder)));
+    connect();
+    platform::cast::MediaStatus playing = status(1);
+    platform::cast::MediaInformation information;
+    information.streamType = platform::cast::MediaStreamType::buffered;
+    information.streamDuration = 600;
+    platform::cast::MediaMetadata metadata;
+    metadata.setString(platform::cast::MediaMetadata::titleKey, "Final");
+    metadata.setString(platform::cast::MediaMetadata::subtitleKey, "Cup, second half");
+    metadata.addImage({*platform::Url::parse(imageUrl), 0, 0});
+    information.metadata = metadata;
+    playing.mediaInformation = information;
+    playing.streamPosition = 150;
+    tv->sendStatus(playing);
+    sim.runUntilIdle();
+    ASSERT_EQ(widget->widgetState(), ZelChromeCastWidgetState::mini);
+
+    miniHolder->layoutIfNeeded();
+    EXPECT_TRUE(zel::test::matchesGolden(Renderer::render(*miniHolder, 2), "zel-cast-mini-controller"));
+
+    widget->miniControllerWasClicked();
+    sim.runUntilIdle();
+    cardHolder->layoutIfNeeded();
+    EXPECT_TRUE(
+        zel::test::matchesGolden(Renderer::render(*cardHolder, 1), "zel-cast-expanded-controller"));
+    ImageLoader::setShared(nullptr);
 }
