@@ -77,8 +77,8 @@ TEST(SystemVolumeViewTest, WithoutTheSliderOnlyTheCentredRouteButtonRemainsAndRe
     EXPECT_TRUE(volume->routeButton()->image(controlNormal));
 
     int taps = 0;
-    auto subscription = volume->routeButton()->controlEvents(touchUpInside).subscribe(
-        [&](unsigned) { ++taps; });
+    auto subscription =
+        volume->routeButton()->controlEvents(touchUpInside).subscribe([&](unsigned) { ++taps; });
     TouchSimulator touches(root);
     touches.tap(*volume->routeButton());
     EXPECT_EQ(taps, 1);

@@ -38,10 +38,11 @@ public:
 /// The host keeps the widget controller: its connection holds it weakly. Destroying it hides
 /// what it shows (without telling the delegate) and gives a pushed-up content view its height
 /// back. Main loop only.
-class ZelChromeCastWidgetController : public ZelChromeCastConnectionDelegate,
-                                      public ZelChromeCastMiniControllerDelegate,
-                                      public ZelChromeCastExpandedControllerDelegate,
-                                      public std::enable_shared_from_this<ZelChromeCastWidgetController> {
+class ZelChromeCastWidgetController
+    : public ZelChromeCastConnectionDelegate,
+      public ZelChromeCastMiniControllerDelegate,
+      public ZelChromeCastExpandedControllerDelegate,
+      public std::enable_shared_from_this<ZelChromeCastWidgetController> {
 public:
     using MiniControllerType = std::function<std::shared_ptr<ZelChromeCastMiniController>()>;
     using ExpandedControllerType =

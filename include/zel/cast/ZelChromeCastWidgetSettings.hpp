@@ -30,7 +30,8 @@ public:
         return ZelChromeCastMiniControllerSettings(
             PushUp{std::move(applicationWindow), std::move(contentView)});
     }
-    static ZelChromeCastMiniControllerSettings addTo(std::shared_ptr<platform::ui::View> container) {
+    static ZelChromeCastMiniControllerSettings
+    addTo(std::shared_ptr<platform::ui::View> container) {
         return ZelChromeCastMiniControllerSettings(AddTo{std::move(container)});
     }
     bool isPushUp() const { return std::holds_alternative<PushUp>(value_); }

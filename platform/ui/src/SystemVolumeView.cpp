@@ -63,8 +63,7 @@ void SystemVolumeView::layoutSubviews() {
         routeButton_->setFrame(
             {b.size.width - buttonWidth, (b.size.height - side) / 2, buttonWidth, side});
     } else {
-        routeButton_->setFrame(
-            {(b.size.width - side) / 2, (b.size.height - side) / 2, side, side});
+        routeButton_->setFrame({(b.size.width - side) / 2, (b.size.height - side) / 2, side, side});
     }
 }
 

@@ -69,9 +69,9 @@ ZelChromeCastDefaultExpandedController::create() {
 }
 
 std::vector<ViewPtr> ZelChromeCastDefaultExpandedController::boundControls() const {
-    return {imageView_,        titleLabel_,        subtitleLabel_,
-            progressSlider_,   elapsedTimeLabel_,  durationTimeLabel_,
-            playPauseToggleButton_, muteButton_,   loadingView_};
+    return {imageView_,        titleLabel_,        subtitleLabel_,         progressSlider_,
+            elapsedTimeLabel_, durationTimeLabel_, playPauseToggleButton_, muteButton_,
+            loadingView_};
 }
 
 void ZelChromeCastDefaultExpandedController::setBinding(
@@ -108,7 +108,8 @@ void ZelChromeCastDefaultExpandedController::updateDeviceLabel() {
 
 void ZelChromeCastDefaultExpandedController::viewDidLoad() {
     ZelChromeCastExpandedController::viewDidLoad();
-    auto self = std::static_pointer_cast<ZelChromeCastDefaultExpandedController>(shared_from_this());
+    auto self =
+        std::static_pointer_cast<ZelChromeCastDefaultExpandedController>(shared_from_this());
     // A current session is announced at once; the label is brought up to date just below.
     connection_->setDelegate(self);
     updateDeviceLabel();
@@ -178,8 +179,8 @@ void ZelChromeCastDefaultExpandedController::setupLayout() {
     auto guide = root->safeAreaLayoutGuide();
     for (const auto& v : boundControls())
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
-    for (const auto& v : std::initializer_list<ViewPtr>{backgroundView_, contentView_,
-                                                        deviceLabel_, closeButton_})
+    for (const auto& v :
+         std::initializer_list<ViewPtr>{backgroundView_, contentView_, deviceLabel_, closeButton_})
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto& content = *contentView_;
     LayoutConstraint::activate({
@@ -196,10 +197,10 @@ void ZelChromeCastDefaultExpandedController::setupLayout() {
         const bool landscape = isLandscape(Application::shared().statusBarOrientation());
         const double m = landscape ? phoneLandscapeInset : phonePortraitInset;
         const double h = landscape ? phoneLandscapeHeight : phonePortraitHeight;
-        contentViewLeadingConstraint_ = content.leadingAnchor().constraintEqualTo(
-            root->leadingAnchor(), m);
-        contentViewTrailingConstraint_ = content.trailingAnchor().constraintEqualTo(
-            root->trailingAnchor(), -m);
+        contentViewLeadingConstraint_ =
+            content.leadingAnchor().constraintEqualTo(root->leadingAnchor(), m);
+        contentViewTrailingConstraint_ =
+            content.trailingAnchor().constraintEqualTo(root->trailingAnchor(), -m);
         contentViewHeightConstraint_ = content.heightAnchor().constraintEqualToConstant(h);
         LayoutConstraint::activate({
             contentViewLeadingConstraint_,

@@ -113,9 +113,9 @@ void ZelChromeCastDefaultMiniController::viewDidLoad() {
 
 void ZelChromeCastDefaultMiniController::setupLayout() {
     auto root = view();
-    for (const auto& v : std::initializer_list<ViewPtr>{contentView_, imageView_, titleLabel_,
-                                                        subtitleLabel_, expandControl_,
-                                                        progressBar_, playPauseToggleButton_})
+    for (const auto& v :
+         std::initializer_list<ViewPtr>{contentView_, imageView_, titleLabel_, subtitleLabel_,
+                                        expandControl_, progressBar_, playPauseToggleButton_})
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto& content = *contentView_;
     auto& button = *playPauseToggleButton_;
@@ -127,8 +127,7 @@ void ZelChromeCastDefaultMiniController::setupLayout() {
         imageView_->leadingAnchor().constraintEqualTo(content.leadingAnchor()),
         imageView_->topAnchor().constraintEqualTo(content.topAnchor()),
         imageView_->bottomAnchor().constraintEqualTo(content.bottomAnchor()),
-        imageView_->widthAnchor().constraintEqualTo(imageView_->heightAnchor(),
-                                                    1.3333333333333333),
+        imageView_->widthAnchor().constraintEqualTo(imageView_->heightAnchor(), 1.3333333333333333),
         titleLabel_->leadingAnchor().constraintEqualTo(imageView_->trailingAnchor(), 16),
         titleLabel_->topAnchor().constraintEqualTo(content.topAnchor(), 10),
         titleLabel_->trailingAnchor().constraintEqualTo(button.leadingAnchor(), -16),

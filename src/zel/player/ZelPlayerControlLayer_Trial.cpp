@@ -39,7 +39,8 @@ std::shared_ptr<ZelMultistateButton> systemButton() {
 
 } // namespace
 
-ZelPlayerControlLayer_Trial::DeviceTraitStatus ZelPlayerControlLayer_Trial::currentDeviceTraitStatus() {
+ZelPlayerControlLayer_Trial::DeviceTraitStatus
+ZelPlayerControlLayer_Trial::currentDeviceTraitStatus() {
     using enum UserInterfaceSizeClass;
     const auto traits = Screen::traitCollection();
     const auto h = traits.horizontalSizeClass, v = traits.verticalSizeClass;
@@ -282,13 +283,12 @@ void ZelPlayerControlLayer_Trial::setupConstraints() {
         seekForwardButton_->heightAnchor().constraintEqualTo(toggle.widthAnchor(), 0.75),
         elapsedTimeLabel_->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 10),
         elapsedTimeLabel_->centerYAnchor().constraintEqualTo(progressSlider_->centerYAnchor()),
-        livestreamOffsetLabel_->centerYAnchor().constraintEqualTo(
-            progressSlider_->centerYAnchor()),
+        livestreamOffsetLabel_->centerYAnchor().constraintEqualTo(progressSlider_->centerYAnchor()),
         livestreamOffsetLabel_->leadingAnchor().constraintEqualTo(
             elapsedTimeLabel_->leadingAnchor()),
         progressSlider_->bottomAnchor().constraintEqualTo(safe->bottomAnchor(), -10),
-        progressSlider_->leadingAnchor().constraintEqualTo(
-            livestreamOffsetLabel_->trailingAnchor(), 8),
+        progressSlider_->leadingAnchor().constraintEqualTo(livestreamOffsetLabel_->trailingAnchor(),
+                                                           8),
         progressSlider_->trailingAnchor().constraintEqualTo(durationTimeLabel_->leadingAnchor(),
                                                             -8),
         durationTimeLabel_->centerYAnchor().constraintEqualTo(progressSlider_->centerYAnchor()),
@@ -309,8 +309,8 @@ void ZelPlayerControlLayer_Trial::setupConstraints() {
         volumeSlider_->heightAnchor().constraintEqualToConstant(20),
         volumeSlider_->widthAnchor().constraintEqualTo(content.widthAnchor(), 0.5),
         outputChannelLabel_->centerYAnchor().constraintEqualTo(muteButton_->centerYAnchor()),
-        outputChannelLabel_->trailingAnchor().constraintEqualTo(
-            fullscreenButton_->leadingAnchor(), -8),
+        outputChannelLabel_->trailingAnchor().constraintEqualTo(fullscreenButton_->leadingAnchor(),
+                                                                -8),
         externalEventStackView_->centerYAnchor().constraintEqualTo(toggle.centerYAnchor()),
         externalEventStackView_->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -5),
         externalEventStackView_->widthAnchor().constraintEqualToConstant(38),
@@ -355,8 +355,8 @@ void ZelPlayerControlLayer_Trial::setMetaData(std::optional<ZelPlayerConfigMetaD
 void ZelPlayerControlLayer_Trial::setPlayerControlsScheme(
     std::shared_ptr<ZelPlayerControlsScheme> scheme) {
     playerControlsScheme_ = std::move(scheme);
-    const auto text = std::to_string(playerControlsScheme_ ? playerControlsScheme_->seekButtonSeconds
-                                                           : 0);
+    const auto text =
+        std::to_string(playerControlsScheme_ ? playerControlsScheme_->seekButtonSeconds : 0);
     for (const auto& button : {seekBackButton_, seekForwardButton_}) {
         AttributedString title(text);
         title.addFont(getRoboto("RobotoCondensed-Bold", 11), 0, text.size());
@@ -427,19 +427,20 @@ void ZelPlayerControlLayer_Trial::subscribeOnSliderEvents(Control& slider) {
         if (auto self = weak.lock())
             self->cancelFadingTimer();
     }));
-    disposeBag_->insert(
-        slider.controlEvents(touchUpInside | touchUpOutside | touchCancel).subscribe([weak](unsigned) {
-            auto self = weak.lock();
-            if (self && self->isOnDevice())
-                self->setupFadingTimer();
-        }));
+    disposeBag_->insert(slider.controlEvents(touchUpInside | touchUpOutside | touchCancel)
+                            .subscribe([weak](unsigned) {
+                                auto self = weak.lock();
+                                if (self && self->isOnDevice())
+                                    self->setupFadingTimer();
+                            }));
 }
 
 void ZelPlayerControlLayer_Trial::animateBackground(double alpha,
                                                     std::function<void()> completion) {
     auto content = contentView_;
     View::animate(
-        fadeDuration, [content, alpha] { content->setBackgroundColor(Color::black().withAlpha(alpha)); },
+        fadeDuration,
+        [content, alpha] { content->setBackgroundColor(Color::black().withAlpha(alpha)); },
         [completion = std::move(completion)](bool) {
             if (completion)
                 completion();
@@ -468,10 +469,10 @@ void ZelPlayerControlLayer_Trial::multiStateDidChangeTo(ZelMediaSessionOutputCha
 
 std::vector<ViewPtr> ZelPlayerControlLayer_Trial::boundControls() const {
     std::vector<ViewPtr> controls{
-        dismissButton_,     playPauseToggleButton_, fullscreenButton_,  progressSlider_,
-        elapsedTimeLabel_,  durationTimeLabel_,     livestreamOffsetLabel_, liveButton_,
-        seekBackButton_,    seekForwardButton_,     loadingView_,       muteButton_,
-        volumeSlider_,      outputChannelLabel_};
+        dismissButton_,    playPauseToggleButton_, fullscreenButton_,      progressSlider_,
+        elapsedTimeLabel_, durationTimeLabel_,     livestreamOffsetLabel_, liveButton_,
+        seekBackButton_,   seekForwardButton_,     loadingView_,           muteButton_,
+        volumeSlider_,     outputChannelLabel_};
     if (chromeCastButton_)
         controls.push_back(chromeCastButton_);
     return controls;

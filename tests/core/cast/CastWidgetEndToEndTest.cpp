@@ -62,8 +62,8 @@ TEST_F(CastWidgetEndToEndTest, MiniAppearsExpandsClosesAndGoesWithTheCast) {
     sim.advance(1.0);
     ASSERT_EQ(tv->loads.size(), 1u);
     ASSERT_EQ(widget->widgetState(), ZelChromeCastWidgetState::mini);
-    auto mini =
-        std::dynamic_pointer_cast<ZelChromeCastDefaultMiniController>(widget->miniControllerInstance());
+    auto mini = std::dynamic_pointer_cast<ZelChromeCastDefaultMiniController>(
+        widget->miniControllerInstance());
     ASSERT_TRUE(mini);
     EXPECT_EQ(mini->view()->superview(), appWindow);
     EXPECT_EQ(content->frame().size.height, screen.size.height - mini->height());

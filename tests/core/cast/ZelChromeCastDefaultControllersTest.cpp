@@ -8,11 +8,11 @@
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/controls/ZelSlider.hpp"
 #include "zel/platform/ui/Device.hpp"
-#include "zel/platform/ui/ImageContext.hpp"
 #include "zel/platform/ui/GraphicsContext.hpp"
+#include "zel/platform/ui/ImageContext.hpp"
 #include "zel/platform/ui/Renderer.hpp"
-#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 #include "zel/platform/ui/Screen.hpp"
+#include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 using namespace zel;
@@ -136,12 +136,15 @@ TEST_F(DefaultControllersTest, ExpandedControllerBindsInOrderAndUnbindsOnClear) 
     auto expanded = ZelChromeCastDefaultExpandedController::create();
     auto binding = ZelPlayerControlBinding::create();
     expanded->setBinding(binding);
-    const std::vector<ViewPtr> expected{
-        expanded->imageView(),        expanded->titleLabel(),
-        expanded->subtitleLabel(),    expanded->progressSlider(),
-        expanded->elapsedTimeLabel(), expanded->durationTimeLabel(),
-        expanded->playPauseToggleButton(), expanded->muteButton(),
-        expanded->loadingView()};
+    const std::vector<ViewPtr> expected{expanded->imageView(),
+                                        expanded->titleLabel(),
+                                        expanded->subtitleLabel(),
+                                        expanded->progressSlider(),
+                                        expanded->elapsedTimeLabel(),
+                                        expanded->durationTimeLabel(),
+                                        expanded->playPauseToggleButton(),
+                                        expanded->muteButton(),
+                                        expanded->loadingView()};
     EXPECT_EQ(registered(*binding), expected);
     expanded->setBinding(nullptr);
     EXPECT_TRUE(registered(*binding).empty());
@@ -158,12 +161,24 @@ TEST_F(DefaultControllersTest, ExpandedLayoutConstantsByIdiomAndOrientation) {
         DeviceOrientation turnTo;
         Rect afterTurn;
     } cases[] = {
-        {"phone portrait", UserInterfaceIdiom::phone, false, {24, 83.5, 327, 500},
-         DeviceOrientation::landscapeLeft, {140, 37.5, 387, 300}},
-        {"phone landscape", UserInterfaceIdiom::phone, true, {140, 37.5, 387, 300},
-         DeviceOrientation::portrait, {24, 83.5, 327, 500}},
-        {"pad", UserInterfaceIdiom::pad, false, {120, 200, 528, 624},
-         DeviceOrientation::landscapeLeft, {120, 200, 784, 368}},
+        {"phone portrait",
+         UserInterfaceIdiom::phone,
+         false,
+         {24, 83.5, 327, 500},
+         DeviceOrientation::landscapeLeft,
+         {140, 37.5, 387, 300}},
+        {"phone landscape",
+         UserInterfaceIdiom::phone,
+         true,
+         {140, 37.5, 387, 300},
+         DeviceOrientation::portrait,
+         {24, 83.5, 327, 500}},
+        {"pad",
+         UserInterfaceIdiom::pad,
+         false,
+         {120, 200, 528, 624},
+         DeviceOrientation::landscapeLeft,
+         {120, 200, 784, 368}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +303,8 @@ TEST_F(DefaultControllersTest, GoldenMiniAndExpandedWithMediaOnTheReceiver) {
     ASSERT_EQ(widget->widgetState(), ZelChromeCastWidgetState::mini);
 
     miniHolder->layoutIfNeeded();
-    EXPECT_TRUE(zel::test::matchesGolden(Renderer::render(*miniHolder, 2), "zel-cast-mini-controller"));
+    EXPECT_TRUE(
+        zel::test::matchesGolden(Renderer::render(*miniHolder, 2), "zel-cast-mini-controller"));
 
     widget->miniControllerWasClicked();
     sim.runUntilIdle();

@@ -1,7 +1,7 @@
 #include "CastWidgetTestSupport.hpp"
 
-#include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
+#include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 
 #include <functional>
@@ -37,8 +37,8 @@ private:
 
 class WidgetControllerTest : public CastWidgetTest {
 protected:
-    std::shared_ptr<ZelChromeCastWidgetController> widget(
-        std::shared_ptr<ZelChromeCastWidgetSettings> settings) {
+    std::shared_ptr<ZelChromeCastWidgetController>
+    widget(std::shared_ptr<ZelChromeCastWidgetSettings> settings) {
         auto w = ZelChromeCastWidgetController::create(std::move(settings));
         w->setDelegate(delegate);
         return w;
@@ -62,35 +62,55 @@ TEST_F(WidgetControllerTest, StateTransitionsAndTheDelegatesCallOrder) {
     };
     const std::vector<Case> cases = {
         {"casting ended while hidden", [&] { w->castingEnded(*events); }, {}, hidden},
-        {"casting started", [&] { w->castingStarted(*events); },
-         {"willShowMini", "didShowMini"}, mini},
+        {"casting started",
+         [&] { w->castingStarted(*events); },
+         {"willShowMini", "didShowMini"},
+         mini},
         {"casting started again", [&] { w->castingStarted(*events); }, {}, mini},
-        {"settings set", [&] { w->setSettings(pushUpAndPresent()); },
-         {"willHideMini", "didHideMini", "willShowMini", "didShowMini"}, mini},
+        {"settings set",
+         [&] { w->setSettings(pushUpAndPresent()); },
+         {"willHideMini", "didHideMini", "willShowMini", "didShowMini"},
+         mini},
         {"mini controller type set",
          [&] { w->setMiniController<FixedHeightMiniController>(); },
-         {"willHideMini", "didHideMini", "willShowMini", "didShowMini"}, mini},
+         {"willHideMini", "didHideMini", "willShowMini", "didShowMini"},
+         mini},
         {"expanded type set while mini",
-         [&] { w->setExpandedController<ZelChromeCastDefaultExpandedController>(); }, {}, mini},
-        {"mini tapped", [&] { w->miniControllerWasClicked(); },
-         {"willHideMini", "didHideMini", "willShowExpanded", "didShowExpanded"}, expanded},
-        {"settings set while expanded", [&] { w->setSettings(pushUpAndPresent()); },
+         [&] { w->setExpandedController<ZelChromeCastDefaultExpandedController>(); },
+         {},
+         mini},
+        {"mini tapped",
+         [&] { w->miniControllerWasClicked(); },
+         {"willHideMini", "didHideMini", "willShowExpanded", "didShowExpanded"},
+         expanded},
+        {"settings set while expanded",
+         [&] { w->setSettings(pushUpAndPresent()); },
          {"willHideExpanded", "didHideExpanded", "willShowExpanded", "didShowExpanded"},
          expanded},
         {"expanded type set",
          [&] { w->setExpandedController<ZelChromeCastDefaultExpandedController>(); },
          {"willHideExpanded", "didHideExpanded", "willShowExpanded", "didShowExpanded"},
          expanded},
-        {"close tapped", [&] { w->closeButtonWasClicked(); },
-         {"willHideExpanded", "didHideExpanded", "willShowMini", "didShowMini"}, mini},
-        {"casting ended while mini", [&] { w->castingEnded(*events); },
-         {"willHideMini", "didHideMini"}, hidden},
-        {"casting started once more", [&] { w->castingStarted(*events); },
-         {"willShowMini", "didShowMini"}, mini},
-        {"mini tapped once more", [&] { w->miniControllerWasClicked(); },
-         {"willHideMini", "didHideMini", "willShowExpanded", "didShowExpanded"}, expanded},
-        {"casting ended while expanded", [&] { w->castingEnded(*events); },
-         {"willHideExpanded", "didHideExpanded"}, hidden},
+        {"close tapped",
+         [&] { w->closeButtonWasClicked(); },
+         {"willHideExpanded", "didHideExpanded", "willShowMini", "didShowMini"},
+         mini},
+        {"casting ended while mini",
+         [&] { w->castingEnded(*events); },
+         {"willHideMini", "didHideMini"},
+         hidden},
+        {"casting started once more",
+         [&] { w->castingStarted(*events); },
+         {"willShowMini", "didShowMini"},
+         mini},
+        {"mini tapped once more",
+         [&] { w->miniControllerWasClicked(); },
+         {"willHideMini", "didHideMini", "willShowExpanded", "didShowExpanded"},
+         expanded},
+        {"casting ended while expanded",
+         [&] { w->castingEnded(*events); },
+         {"willHideExpanded", "didHideExpanded"},
+         hidden},
         {"settings set while hidden", [&] { w->setSettings(addToContainer()); }, {}, hidden},
     };
     for (const auto& c : cases) {
@@ -128,7 +148,8 @@ TEST_F(WidgetControllerTest, PushUpAndAddToFrameArithmeticOverTenCycles) {
     for (int cycle = 0; cycle < 10; ++cycle) {
         SCOPED_TRACE(cycle);
         w->castingStarted(*events);
-        auto mini = std::static_pointer_cast<FixedHeightMiniController>(w->miniControllerInstance());
+        auto mini =
+            std::static_pointer_cast<FixedHeightMiniController>(w->miniControllerInstance());
         ASSERT_TRUE(mini);
         EXPECT_EQ(content->frame(), Rect(0, 20, 375, 597));
         EXPECT_EQ(mini->view()->frame(), Rect(0, 617, 375, 50));

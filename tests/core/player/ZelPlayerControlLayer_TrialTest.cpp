@@ -9,10 +9,10 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/platform/ui/Device.hpp"
-#include "zel/session/ZelMediaPlaybackSignalsDelegate.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/session/ZelMediaPlaybackSignalsDelegate.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -70,7 +70,8 @@ protected:
     zel::test::SimPlatform sim;
     std::shared_ptr<View> root = View::create({0, 0, 667, 375});
     std::shared_ptr<ZelPlayerControlBinding> binding = ZelPlayerControlBinding::create();
-    std::shared_ptr<ZelPlayerControlLayer_Trial> layer = ZelPlayerControlLayer_Trial::create(binding);
+    std::shared_ptr<ZelPlayerControlLayer_Trial> layer =
+        ZelPlayerControlLayer_Trial::create(binding);
     TouchSimulator touches{root};
 };
 
@@ -240,7 +241,8 @@ TEST_F(TrialLayerTest, HoldingASliderKeepsTheControlsForTheHoldAndFiveSecondsMor
 TEST_F(TrialLayerTest, ExternalPlaybackHoldsTheControlsOnADarkerBackdrop) {
     sim.advance(6);
     ASSERT_EQ(alpha(), 0);
-    for (auto channel : {ZelMediaSessionOutputChannel::chromeCast, ZelMediaSessionOutputChannel::airPlay}) {
+    for (auto channel :
+         {ZelMediaSessionOutputChannel::chromeCast, ZelMediaSessionOutputChannel::airPlay}) {
         layer->outputChannelLabel()->setMultiState(channel);
         EXPECT_EQ(alpha(), 1);
         EXPECT_FALSE(layer->fadingTimer());
@@ -333,8 +335,12 @@ namespace {
 class TrialRoadTest : public zel::test::PlayerTest {
 protected:
     static constexpr std::int64_t theme = 7;
-    TrialRoadTest() { ZelPlayerBuilder::shared().addControlOverlay<ZelPlayerControlLayer_Trial>(theme); }
-    ~TrialRoadTest() override { ZelPlayerBuilder::shared().controlOverlayFactory->map.erase(theme); }
+    TrialRoadTest() {
+        ZelPlayerBuilder::shared().addControlOverlay<ZelPlayerControlLayer_Trial>(theme);
+    }
+    ~TrialRoadTest() override {
+        ZelPlayerBuilder::shared().controlOverlayFactory->map.erase(theme);
+    }
 };
 
 } // namespace
