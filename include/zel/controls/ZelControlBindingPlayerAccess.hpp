@@ -4,6 +4,7 @@
 
 namespace zel {
 
+class ZelLayerManager;
 class ZelPlayerMode;
 
 /// What a control binding needs of its player: the mode that the full-screen and dismiss
@@ -16,6 +17,9 @@ public:
     virtual std::shared_ptr<ZelPlayerMode> mode() const = 0;
     /// The player's release without a completion; nothing once it is gone or released.
     virtual void release() = 0;
+    /// The player's layer stack, where a cast dialog layer goes; none once the player is gone
+    /// or released.
+    virtual std::shared_ptr<ZelLayerManager> layerManager() const { return nullptr; }
 };
 
 } // namespace zel

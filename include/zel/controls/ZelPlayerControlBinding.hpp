@@ -16,6 +16,8 @@ class ProgressView;
 class View;
 } // namespace platform::ui
 
+class ZelCastButton;
+class ZelChromeCastDialogView;
 class ZelControlBindingPlayerAccess;
 class ZelLoadingView;
 class ZelMediaPlaybackControlable;
@@ -117,6 +119,14 @@ public:
     /// `formatter` fills the view from the metadata now and at every new configuration.
     void bindMetaDataView(const std::shared_ptr<platform::ui::View>& metaDataView,
                           ZelMetaDataFormatter formatter);
+
+    /// A tap on the cast button shows `dialog` over the picture, as the player's cast dialog
+    /// layer, rather than a dialog of the button's own. At binding the dialog gets a connection
+    /// and a device listener whose delegate it is; each tap arms its `dismiss`, which takes it
+    /// out of the layers again. Without a player a tap only arms `dismiss`. (Casting builds
+    /// this one: it is defined with the cast button.)
+    void bindChromeCastButton(const std::shared_ptr<ZelCastButton>& chromeCastButton,
+                              const std::shared_ptr<ZelChromeCastDialogView>& dialog);
 
     /// Ends the control's reactions and forgets it; it keeps its looks. Unbound views are
     /// ignored.

@@ -170,6 +170,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             c->presenting_.reset();
             c->beingDismissed_ = false;
             c->viewDidDisappear(animated);
+            c->dismissals_.onNext(animated);
         }
         if (host->presented_ == chain.front())
             host->presented_.reset();

@@ -17,6 +17,8 @@ class TapGestureRecognizer;
 
 namespace zel {
 
+class ZelCastButton;
+class ZelChromeCastDialogView;
 class ZelControlBindingPlayerAccess;
 class ZelLoadingView;
 class ZelMediaPlaybackControlable;
@@ -113,6 +115,9 @@ public:
     void bindOutputChannelLabel(const std::shared_ptr<ZelMultistateLabel>& label);
     void bindMetaDataView(const std::shared_ptr<platform::ui::View>& view,
                           ZelMetaDataFormatter formatter);
+    /// Defined with the cast button (casting).
+    void bindChromeCastButton(const std::shared_ptr<ZelCastButton>& button,
+                              const std::shared_ptr<ZelChromeCastDialogView>& dialog);
 
     /// Every subscription of `controls`, record by record; none for none.
     static Disposables

@@ -57,6 +57,10 @@ public:
         if (auto player = player_.lock())
             player->release();
     }
+    std::shared_ptr<ZelLayerManager> layerManager() const override {
+        auto player = player_.lock();
+        return player ? player->layerManager() : nullptr;
+    }
 
 private:
     std::weak_ptr<ZelPlayer> player_;

@@ -2,6 +2,7 @@
 
 #include "PlayerSeekViewHandler.hpp"
 #include "PlayerVolumeView.hpp"
+#include "ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
@@ -421,6 +422,8 @@ void ZelPlayerControlLayerDefault::updateConstraints(ZelPlayerModeState state) {
     bottomGradientView_->isAnimationEnabled = laidOut;
     if (auto overlay = playerSettingsOverlay_)
         View::animate(layoutAnimationDuration, [overlay] { overlay->layoutIfNeeded(); });
+    if (auto chooser = playerChannelSelectionView_)
+        chooser->playerModeDidChange(state);
     updateSeekButtonInsets(state);
 }
 
@@ -630,8 +633,27 @@ void ZelPlayerControlLayerDefault::openChannelChooser() {
             return;
         }
     }
-    // The output-channel chooser comes with the cast dialogs; until then the button only
-    // checks the viewer's access.
+    if (!fadingHandler_)
+        return;
+    std::weak_ptr<ZelPlayerControlLayerDefault> weak =
+        std::static_pointer_cast<ZelPlayerControlLayerDefault>(shared());
+    fadingHandler_->stop(PlayerFadingAction::fadeOut([weak] {
+                             auto self = weak.lock();
+                             auto player = self ? self->relatedPlayer() : nullptr;
+                             if (!player)
+                                 return;
+                             auto mode = player->mode();
+                             auto chooser =
+                                 ZelPlayerControlLayerOverlayExternalPlaybackChannels::create(
+                                     mode ? mode->state() : ZelPlayerModeState::inline_);
+                             self->playerChannelSelectionView_ = chooser;
+                             chooser->onDismiss = [weak](ZelPlayerControlLayerOverlay& o) {
+                                 if (auto layer = weak.lock())
+                                     layer->close(o);
+                             };
+                             self->presentOverlay(chooser);
+                         }),
+                         false);
 }
 
 void ZelPlayerControlLayerDefault::close(ZelPlayerControlLayerOverlay& overlay) {
@@ -649,7 +671,7 @@ void ZelPlayerControlLayerDefault::close(ZelPlayerControlLayerOverlay& overlay) 
         if (!self)
             return;
         self->playerSettingsOverlay_.reset();
-        self->channelChooserOpen_ = false;
+        self->playerChannelSelectionView_.reset();
         if (self->fadingHandler_)
             self->fadingHandler_->start(PlayerFadingAction::fadeIn());
     });

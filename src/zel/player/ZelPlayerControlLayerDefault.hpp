@@ -24,6 +24,7 @@ class ZelLoadingViewDefault;
 class ZelMultistateButton;
 class ZelPlayerControlBinding;
 class ZelPlayerControlLayerOverlay;
+class ZelPlayerControlLayerOverlayExternalPlaybackChannels;
 class ZelPlayerControlOverlayDefaultSettingsOverlay;
 class ZelPlayerControlsScheme;
 class ZelSlider;
@@ -139,6 +140,10 @@ public:
     playerSettingsOverlay() const {
         return playerSettingsOverlay_;
     }
+    const std::shared_ptr<ZelPlayerControlLayerOverlayExternalPlaybackChannels>&
+    playerChannelSelectionView() const {
+        return playerChannelSelectionView_;
+    }
     const std::vector<platform::ui::LayoutConstraintPtr>& constraintsPhonePortrait() const {
         return constraintsPhonePortrait_;
     }
@@ -178,7 +183,7 @@ private:
     void updateSeekButtonInsets(ZelPlayerModeState state);
     void updateUIElements(const ZelSizeClass* sizeClass);
 
-    bool isOverlayOpen() const { return playerSettingsOverlay_ || channelChooserOpen_; }
+    bool isOverlayOpen() const { return playerSettingsOverlay_ || playerChannelSelectionView_; }
     void openSettingsOverlay();
     void openChannelChooser();
     void promotionTapped();
@@ -216,7 +221,8 @@ private:
     std::shared_ptr<platform::ui::Button> externalChannelsButton_;
     std::shared_ptr<platform::ui::Button> settingsButton_;
     std::shared_ptr<platform::ui::Button> promotionButton_;
-    bool channelChooserOpen_ = false;
+    std::shared_ptr<ZelPlayerControlLayerOverlayExternalPlaybackChannels>
+        playerChannelSelectionView_;
     std::shared_ptr<ZelPlayerControlOverlayDefaultSettingsOverlay> playerSettingsOverlay_;
     std::vector<platform::ui::LayoutConstraintPtr> constraintsPhonePortrait_;
     std::vector<platform::ui::LayoutConstraintPtr> constraintsPadAndPhoneLandscape_;

@@ -94,6 +94,10 @@ public:
         return transitionCalls_.asObservable();
     }
     rx::Observable<DismissCall> dismissCalls() const { return dismissCalls_.asObservable(); }
+    /// Each time this controller has left the screen through a dismissal, whoever asked for it
+    /// (itself, the controller that presented it, or one further down the chain); the value is
+    /// the animation flag.
+    rx::Observable<bool> dismissals() const { return dismissals_.asObservable(); }
 
     // Overridable steps of the view's life.
     virtual void loadView();
@@ -125,6 +129,7 @@ private:
     bool beingDismissed_ = false;
     rx::PublishSubject<ViewWillTransitionCall> transitionCalls_;
     rx::PublishSubject<DismissCall> dismissCalls_;
+    rx::PublishSubject<bool> dismissals_;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;
