@@ -3,6 +3,7 @@
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/cast/ZelCastButton.hpp"
+#include "zel/cast/ZelChromeCastDefaultDialogView.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
@@ -228,10 +229,13 @@ void ZelPlayerControlLayer_Trial::setupSlider(const std::shared_ptr<ZelSlider>& 
 }
 
 void ZelPlayerControlLayer_Trial::setupChromeCastButton() {
-    // The button opens the in-player cast dialog through its binding; until that binding is
-    // made it follows the cast state only.
+    // No modal dialog of the button's own: bound, a tap shows the in-player cast dialog.
     chromeCastButton_ = ZelCastButton::create({});
+    chromeCastButton_->setDialog({});
     subscribeOnButtonTap(*chromeCastButton_);
+    if (controlBinding_)
+        controlBinding_->bindChromeCastButton(chromeCastButton_,
+                                              ZelChromeCastDefaultDialogView::create());
     externalEventStackView_->addArrangedSubview(chromeCastButton_);
 }
 

@@ -1,5 +1,6 @@
 #include "zel/ZelPlayerControlLayer_Trial.hpp"
 #include "zel/cast/ZelCastButton.hpp"
+#include "zel/cast/ZelChromeCastDialogView.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
@@ -158,7 +159,7 @@ TEST_F(TrialLayerTest, EveryControlIsBoundByItsKindAndTheOutputLabelHasItsTexts)
              layer->progressSlider(), layer->elapsedTimeLabel(), layer->durationTimeLabel(),
              layer->livestreamOffsetLabel(), layer->liveButton(), layer->seekBackButton(),
              layer->seekForwardButton(), layer->loadingView(), layer->muteButton(),
-             layer->volumeSlider(), layer->outputChannelLabel()})
+             layer->volumeSlider(), layer->outputChannelLabel(), layer->chromeCastButton()})
         EXPECT_TRUE(bound(view)) << view->typeName();
     const auto& label = *layer->outputChannelLabel();
     EXPECT_EQ(label.multiState(), ZelMediaSessionOutputChannel::avPlayer);
@@ -363,6 +364,28 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
     EXPECT_EQ(layer->playerConfig(), player->config());
     EXPECT_EQ(layer->controlBinding(), player->controlBinding());
     EXPECT_EQ(layer->playPauseToggleButton()->multiState(), ZelMultistateButtonState::playing);
+
+    // The cast button shows the in-player cast dialog over the picture.
+    layer->chromeCastButton()->sendActions(touchUpInside);
+    sim.advance(1.0);
+    auto dialogs = player->layerManager()->layers(ZelLayerType::chromeCastDialog);
+    ASSERT_TRUE(dialogs && dialogs->size() == 1u);
+    std::weak_ptr<View> dialog = dialogs->front();
+    auto shown = std::dynamic_pointer_cast<ZelChromeCastDialogView>(dialogs->front());
+    ASSERT_TRUE(shown && shown->dismiss());
+    shown->dismiss()(dialogs->front(), ZelLayerType::chromeCastDialog, false);
+    shown.reset();
+    dialogs.reset();
+    sim.advance(1.0);
+    EXPECT_TRUE(dialog.lock()) << "kept by the bound button for its next tap";
+
+    // Another control layer takes its place: the removed layer's cast button lets go of its
+    // dialog (with the dialog's connection and device listener).
+    player->layerManager()->updateWithOverlay(
+        ZelPlayerControlLayerDefault::create(player->controlBinding()));
+    sim.advance(1.0);
+    EXPECT_FALSE(dialog.lock());
+    EXPECT_FALSE(layer->controlBinding());
 
     std::weak_ptr<ZelPlayerControlLayer_Trial> weak = layer;
     std::weak_ptr<ZelPlayer> weakPlayer = player;
