@@ -1,6 +1,7 @@
 #include "zel/platform/ui/Screen.hpp"
 
 #include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/Device.hpp"
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 std::atomic<double> screenScale{2.0};
 std::mutex sizeMutex;
 Size screenSize{375, 667};
+std::optional<TraitCollection> traitsOverride;
 } // namespace
 
 double Screen::scale() {
@@ -36,9 +38,29 @@ Rect Screen::bounds() {
     return {0, 0, s.width, s.height};
 }
 
+TraitCollection Screen::traitCollection() {
+    {
+        std::lock_guard lock(sizeMutex);
+        if (traitsOverride)
+            return *traitsOverride;
+    }
+    using enum UserInterfaceSizeClass;
+    if (Device::current().userInterfaceIdiom() == UserInterfaceIdiom::pad)
+        return {regular, regular};
+    if (!isLandscape(Application::shared().statusBarOrientation()))
+        return {compact, regular};
+    return {portraitSize().height >= 736 ? regular : compact, compact};
+}
+
+void Screen::setTraitCollectionOverride(std::optional<TraitCollection> traits) {
+    std::lock_guard lock(sizeMutex);
+    traitsOverride = traits;
+}
+
 void Screen::reset() {
     setScale(2.0);
     setPortraitSize({375, 667});
+    setTraitCollectionOverride(std::nullopt);
 }
 
 } // namespace zel::platform::ui

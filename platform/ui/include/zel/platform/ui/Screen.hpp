@@ -1,6 +1,9 @@
 #pragma once
 
 #include "zel/platform/ui/Geometry.hpp"
+#include "zel/platform/ui/TraitCollection.hpp"
+
+#include <optional>
 
 namespace zel::platform::ui {
 
@@ -14,7 +17,13 @@ struct Screen {
     static Size portraitSize();
     static void setPortraitSize(Size size);
     static Rect bounds();
-    /// Back to the default phone.
+    /// The main screen's size classes, asked anew at each call: a tablet is regular both ways;
+    /// a phone is compact across and regular down in portrait, and compact down in landscape,
+    /// where a phone at least 736 points long is regular across.
+    static TraitCollection traitCollection();
+    /// Fixes the answer of `traitCollection` (a test's device); none derives it again.
+    static void setTraitCollectionOverride(std::optional<TraitCollection> traits);
+    /// Back to the default phone, with derived size classes.
     static void reset();
 };
 
