@@ -15,6 +15,8 @@
 // Prints "playback CPU / floor (medians): N.NNx" (goal: within 1.10x) and "main loop: N.NN %
 // of one core" (goal: under 0.5 %).
 // Options: --pairs N (default 5), --window SECONDS (default 8; the stream is 12 s long).
+#include "BarePlaybin.hpp"
+#include "BenchHost.hpp"
 #include "ProtectedStreamServer.hpp"
 
 #include "zel/ZelPlayer.hpp"
@@ -93,31 +95,17 @@ struct PositionRelay : ZelPlayerObserver,
     }
 };
 
-struct KeyAuthorization : ZelPlayerConfigDelegate {
-    std::shared_ptr<ZelPlayerConfig>
-    playerConfig(ZelPlayer&, std::shared_ptr<ZelPlayerConfig> config) override {
-        if (auto drm = config ? config->drm() : nullptr)
-            drm->customData.insert_or_assign(
-                "authorization", std::string(bench::ProtectedStreamServer::viewerAuthorization));
-        return config;
-    }
-};
-
 Sample ourPlayback(const std::string& configUrl, double window) {
     auto loop = std::static_pointer_cast<platform::GLibRunLoop>(platform::RunLoop::main());
-    auto root = platform::ui::ViewController::create();
-    auto hostWindow = platform::ui::Window::create();
-    hostWindow->setRootViewController(root);
-    hostWindow->makeKeyAndVisible();
-    auto container = platform::ui::View::create();
-    container->setFrame({0, 44, 375, 211});
-    root->view()->addSubview(container);
+    bench::HostWindow host;
 
     auto relay = std::make_shared<PositionRelay>();
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         ZelPlayerConfigConvertible::fromString(configUrl),
-        ZelPlayer::ModeSettings::Inline(true, container, hostWindow), ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<KeyAuthorization>();
+        ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
+        ZelPlayerRotation::create());
+    player->configDelegate = std::make_shared<bench::KeyAuthorization>(
+        bench::ProtectedStreamServer::viewerAuthorization);
     player->add(relay);
     player->start();
     Sample sample;
@@ -139,23 +127,13 @@ Sample ourPlayback(const std::string& configUrl, double window) {
     player.reset();
     loop->runUntil([&] { return released; }, 10.0);
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
-    root.reset();
-    hostWindow.reset();
+    host.close();
     platform::ui::Application::shared().reset();
     return sample;
 }
 
 Sample barePlayback(const std::string& url, double window) {
-    GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
-    GstElement* video = gst_element_factory_make("appsink", nullptr);
-    GstElement* audio = gst_element_factory_make("fakesink", nullptr);
-    GstCaps* raw = gst_caps_from_string("video/x-raw");
-    g_object_set(video, "caps", raw, "sync", TRUE, "max-buffers", 1u, "drop", TRUE,
-                 "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
-    gst_caps_unref(raw);
-    g_object_set(audio, "sync", TRUE, nullptr);
-    g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
-    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    GstElement* playbin = bench::startBarePlaybin(url);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     gint64 position = 0;
     while (Clock::now() < deadline &&

@@ -9,6 +9,7 @@
 // then the live players, media sessions, pipelines and HTTP exchanges and the container's
 // subviews once everything released has been let go (goal: all zero).
 // Options: --cycles N (default 500), --seconds S of media per cycle (default 2).
+#include "BenchHost.hpp"
 #include "ProtectedStreamServer.hpp"
 
 #include "zel/ZelPlayer.hpp"
@@ -64,16 +65,6 @@ struct PositionWatch : ZelPlayerObserver,
     void zelPlayerDidFailWith(ZelPlayer&, const ZelError&) override { failed = true; }
 };
 
-struct KeyAuthorization : ZelPlayerConfigDelegate {
-    std::shared_ptr<ZelPlayerConfig>
-    playerConfig(ZelPlayer&, std::shared_ptr<ZelPlayerConfig> config) override {
-        if (auto drm = config ? config->drm() : nullptr)
-            drm->customData.insert_or_assign(
-                "authorization", std::string(bench::ProtectedStreamServer::viewerAuthorization));
-        return config;
-    }
-};
-
 long statusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -109,7 +100,8 @@ bool cycle(platform::GLibRunLoop& loop, const std::string& configUrl,
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         ZelPlayerConfigConvertible::fromString(configUrl),
         ZelPlayer::ModeSettings::Inline(true, container, window), ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<KeyAuthorization>();
+    player->configDelegate = std::make_shared<bench::KeyAuthorization>(
+        bench::ProtectedStreamServer::viewerAuthorization);
     player->add(watch);
     player->start();
     const bool played =
@@ -145,15 +137,9 @@ int main(int argc, char** argv) {
     std::size_t subviewsLeft = 0;
     {
         bench::ProtectedStreamServer server;
-        auto root = platform::ui::ViewController::create();
-        auto window = platform::ui::Window::create();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        auto container = platform::ui::View::create();
-        container->setFrame({0, 44, 375, 211});
-        root->view()->addSubview(container);
+        bench::HostWindow host;
         for (int n = 1; n <= cycles; ++n) {
-            if (!cycle(*loop, server.configUrl(), window, container, seconds)) {
+            if (!cycle(*loop, server.configUrl(), host.window, host.container, seconds)) {
                 ++failures;
                 std::printf("cycle %d did not play %.1f s\n", n, seconds);
             }
@@ -163,9 +149,8 @@ int main(int argc, char** argv) {
         }
         // What a released player handed back to the host's view is gone too.
         loop->runUntil([] { return false; }, 1.0);
-        subviewsLeft = container->subviews().size();
-        root.reset();
-        window.reset();
+        subviewsLeft = host.container->subviews().size();
+        host.close();
     }
     platform::av::GstMediaBackend::waitForTeardowns(10.0);
     loop->runUntil([] { return false; }, 0.5);

@@ -15,6 +15,9 @@
 // STARTUP_TRACE=1 in the environment prints, with a millisecond clock, each start, each request
 // the server answers and each first frame, to see where a road spends its time.
 // Prints one line per road, e.g. "direct road / floor (medians): 1.04x" (goal: within 1.10x).
+#include "BarePlaybin.hpp"
+#include "BenchHost.hpp"
+
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/ZelPlayerSetup.hpp"
@@ -185,29 +188,14 @@ std::shared_ptr<ZelPlayerLayerView> findLayerView(const std::shared_ptr<platform
 
 double ourRoad(const std::string& configUrl) {
     auto loop = std::static_pointer_cast<platform::GLibRunLoop>(platform::RunLoop::main());
-    auto root = platform::ui::ViewController::create();
-    auto window = platform::ui::Window::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto container = platform::ui::View::create();
-    container->setFrame({0, 44, 375, 211});
-    root->view()->addSubview(container);
-    // The host hands the key service the viewer's authorization, as a host of the protected
-    // road must.
-    struct KeyAuthorization : ZelPlayerConfigDelegate {
-        std::shared_ptr<ZelPlayerConfig>
-        playerConfig(ZelPlayer&, std::shared_ptr<ZelPlayerConfig> config) override {
-            if (auto drm = config ? config->drm() : nullptr)
-                drm->customData.insert_or_assign("authorization", std::string(viewerAuthorization));
-            return config;
-        }
-    };
+    bench::HostWindow host;
 
     auto start = Clock::now();
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         ZelPlayerConfigConvertible::fromString(configUrl),
-        ZelPlayer::ModeSettings::Inline(true, container, window), ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<KeyAuthorization>();
+        ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
+        ZelPlayerRotation::create());
+    player->configDelegate = std::make_shared<bench::KeyAuthorization>(viewerAuthorization);
     if (std::getenv("STARTUP_TRACE"))
         std::fprintf(stderr, "%.1f ms start\n",
                      std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
@@ -217,7 +205,7 @@ double ourRoad(const std::string& configUrl) {
     while (!drawn && Clock::now() < deadline) {
         loop->iterate(false);
         // What the view's draw() takes from the player: the newest frame, in RGBA.
-        if (auto view = findLayerView(container)) {
+        if (auto view = findLayerView(host.container)) {
             auto frame = view->latestVideoFrame();
             drawn = frame && !frame->pixels.empty();
         }
@@ -237,8 +225,7 @@ double ourRoad(const std::string& configUrl) {
     while (!released)
         loop->iterate(true);
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
-    root.reset();
-    window.reset();
+    host.close();
     platform::ui::Application::shared().reset();
     return seconds;
 }
@@ -282,16 +269,8 @@ std::string attribute(const std::string& xml, const std::string& name) {
 
 /// A bare playbin3 with the sinks our backend gives it, to the first frame in RGBA.
 void bareFirstFrame(const std::string& url, Clock::time_point deadline) {
-    GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
-    GstElement* video = gst_element_factory_make("appsink", nullptr);
-    GstElement* audio = gst_element_factory_make("fakesink", nullptr);
-    GstCaps* raw = gst_caps_from_string("video/x-raw");
-    g_object_set(video, "caps", raw, "sync", TRUE, "max-buffers", 1u, "drop", TRUE,
-                 "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
-    gst_caps_unref(raw);
-    g_object_set(audio, "sync", TRUE, nullptr);
-    g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
-    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    GstElement* video = nullptr;
+    GstElement* playbin = bench::startBarePlaybin(url, &video);
     bool drawn = false;
     while (!drawn && Clock::now() < deadline) {
         GstSample* sample = nullptr;
