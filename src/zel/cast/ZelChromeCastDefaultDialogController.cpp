@@ -164,31 +164,12 @@ bool ZelChromeCastDefaultDialogController::isConnected() const {
 }
 
 bool ZelChromeCastDefaultDialogController::showsDeviceList() const {
-    return !connection_ || connection_->castState() == ZelCastState::disconnected;
+    return castDialogShowsDevices(connection_.get());
 }
 
 void ZelChromeCastDefaultDialogController::updateTitleLabel() {
-    if (!connection_) {
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_AVAILABLE_DEVICES"));
-        return;
-    }
-    switch (connection_->castState()) {
-    case ZelCastState::unaivalable:
-        setTextIfChanged(*titleLabel_, std::string());
-        break;
-    case ZelCastState::disconnected:
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_AVAILABLE_DEVICES"));
-        break;
-    case ZelCastState::disconnecting:
-        setTextIfChanged(*titleLabel_, std::string(disconnectingText));
-        break;
-    case ZelCastState::connecting:
-        setTextIfChanged(*titleLabel_, std::string(connectingText));
-        break;
-    case ZelCastState::connected:
-        setTextIfChanged(*titleLabel_, connection_->friendlyName());
-        break;
-    }
+    setTextIfChanged(*titleLabel_,
+                     castDialogTitle(connection_.get(), disconnectingText, connectingText));
 }
 
 void ZelChromeCastDefaultDialogController::reloadView() {
@@ -213,10 +194,7 @@ std::size_t ZelChromeCastDefaultDialogController::numberOfItems(CollectionView&)
     listedDevices_.clear();
     if (!showsDeviceList() || !deviceListener_)
         return 0;
-    const auto count = deviceListener_->deviceCount();
-    for (std::size_t i = 0; i < count; ++i)
-        if (auto device = deviceListener_->device(i))
-            listedDevices_.push_back(std::move(device));
+    listedDevices_ = castDevicesListed(*deviceListener_);
     return listedDevices_.size();
 }
 

@@ -124,31 +124,13 @@ void ZelChromeCastDefaultDialogView::layoutSubviews() {
 }
 
 void ZelChromeCastDefaultDialogView::updateTitleLabel() {
-    if (!connection_) {
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_AVAILABLE_DEVICES"));
-        return;
-    }
-    switch (connection_->castState()) {
-    case ZelCastState::unaivalable:
-        setTextIfChanged(*titleLabel_, std::string());
-        break;
-    case ZelCastState::disconnected:
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_AVAILABLE_DEVICES"));
-        break;
-    case ZelCastState::disconnecting:
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_CLOSE_CONNECTION"));
-        break;
-    case ZelCastState::connecting:
-        setTextIfChanged(*titleLabel_, localized("CHROMECAST_CONNECTING_DEVICE"));
-        break;
-    case ZelCastState::connected:
-        setTextIfChanged(*titleLabel_, connection_->friendlyName());
-        break;
-    }
+    setTextIfChanged(*titleLabel_,
+                     castDialogTitle(connection_.get(), localized("CHROMECAST_CLOSE_CONNECTION"),
+                                     localized("CHROMECAST_CONNECTING_DEVICE")));
 }
 
 bool ZelChromeCastDefaultDialogView::showsDeviceList() const {
-    return !connection_ || connection_->castState() == ZelCastState::disconnected;
+    return castDialogShowsDevices(connection_.get());
 }
 
 void ZelChromeCastDefaultDialogView::reloadView() {
@@ -166,10 +148,7 @@ std::size_t ZelChromeCastDefaultDialogView::numberOfItems(CollectionView&) {
     listedDevices_.clear();
     if (!showsDeviceList() || !deviceListener_)
         return 0;
-    const auto count = deviceListener_->deviceCount();
-    for (std::size_t i = 0; i < count; ++i)
-        if (auto device = deviceListener_->device(i))
-            listedDevices_.push_back(std::move(device));
+    listedDevices_ = castDevicesListed(*deviceListener_);
     return listedDevices_.size();
 }
 
