@@ -1,5 +1,6 @@
 #include "zel/cast/ZelChromeCastDefaultExpandedController.hpp"
 
+#include "CastDialogLooks.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
@@ -18,11 +19,6 @@ namespace zel {
 using namespace platform::ui;
 
 namespace {
-
-ImagePtr templateImage(const char* name) {
-    auto image = Image::named(name);
-    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
-}
 
 ImagePtr circle(double side, const Color& color) {
     auto context = ImageContext::begin({side, side}, false, 0);
@@ -155,21 +151,21 @@ void ZelChromeCastDefaultExpandedController::setupProgressSlider() {
 void ZelChromeCastDefaultExpandedController::setupButtons() {
     auto& toggle = *playPauseToggleButton_;
     toggle.setContentEdgeInsets({10, 10, 10, 10});
-    toggle.setImageForMultiState(templateImage("pause"), ZelMultistateButtonState::playing);
-    toggle.setImageForMultiState(templateImage("play"), ZelMultistateButtonState::paused);
-    toggle.setImageForMultiState(templateImage("replay"), ZelMultistateButtonState::videoEnded);
+    toggle.setImageForMultiState(castTemplateImage("pause"), ZelMultistateButtonState::playing);
+    toggle.setImageForMultiState(castTemplateImage("play"), ZelMultistateButtonState::paused);
+    toggle.setImageForMultiState(castTemplateImage("replay"), ZelMultistateButtonState::videoEnded);
     toggle.setTintColor(Color::black());
     contentView_->addSubview(playPauseToggleButton_);
 
     auto& mute = *muteButton_;
     mute.setContentEdgeInsets({10, 10, 10, 10});
-    mute.setImageForMultiState(templateImage("volume"), ZelMultistateButtonState::unmuted);
-    mute.setImageForMultiState(templateImage("volume-mute"), ZelMultistateButtonState::muted);
+    mute.setImageForMultiState(castTemplateImage("volume"), ZelMultistateButtonState::unmuted);
+    mute.setImageForMultiState(castTemplateImage("volume-mute"), ZelMultistateButtonState::muted);
     mute.setTintColor(Color::black());
     contentView_->addSubview(muteButton_);
 
     closeButton_->setContentEdgeInsets({10, 10, 10, 10});
-    closeButton_->setImage(templateImage("close"), controlNormal);
+    closeButton_->setImage(castTemplateImage("close"), controlNormal);
     closeButton_->setTintColor(Color::whiteColor());
     view()->addSubview(closeButton_);
 }

@@ -1,5 +1,6 @@
 #include "zel/cast/ZelChromeCastDefaultMiniController.hpp"
 
+#include "CastDialogLooks.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
@@ -12,15 +13,6 @@
 namespace zel {
 
 using namespace platform::ui;
-
-namespace {
-
-ImagePtr templateImage(const char* name) {
-    auto image = Image::named(name);
-    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
-}
-
-} // namespace
 
 ZelChromeCastDefaultMiniController::ZelChromeCastDefaultMiniController()
     : contentView_(View::create()), imageView_(ImageView::create()), titleLabel_(Label::create()),
@@ -53,9 +45,9 @@ std::shared_ptr<ZelChromeCastDefaultMiniController> ZelChromeCastDefaultMiniCont
 void ZelChromeCastDefaultMiniController::setupPlayPauseButton() {
     auto& button = *playPauseToggleButton_;
     button.setContentEdgeInsets({10, 10, 10, 10});
-    button.setImageForMultiState(templateImage("pause"), ZelMultistateButtonState::playing);
-    button.setImageForMultiState(templateImage("play"), ZelMultistateButtonState::paused);
-    button.setImageForMultiState(templateImage("replay"), ZelMultistateButtonState::videoEnded);
+    button.setImageForMultiState(castTemplateImage("pause"), ZelMultistateButtonState::playing);
+    button.setImageForMultiState(castTemplateImage("play"), ZelMultistateButtonState::paused);
+    button.setImageForMultiState(castTemplateImage("replay"), ZelMultistateButtonState::videoEnded);
     button.setTintColor(Color::black());
 }
 
