@@ -19,6 +19,7 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/cast/CastReceiverEmulator.hpp"
+#include "zel/testing/component/InlineHost.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
@@ -53,16 +54,10 @@ TEST(CastSenderRoundTrip, HandsOverToTheReceiverAndBack) {
     auto config = ZelPlayerConfig::create(gst.server->url("/vod/index.m3u8"));
     config->playbackOptions()->autoplay = true;
     platform::ui::Application::shared().reset();
-    auto root = platform::ui::ViewController::create();
-    auto window = platform::ui::Window::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto container = platform::ui::View::create();
-    container->setFrame({0, 0, 375, 211});
-    root->view()->addSubview(container);
+    test::InlineHost host;
     auto observer = std::make_shared<Active>();
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
-        config, ZelPlayer::ModeSettings::Inline(true, container, window),
+        config, ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
         ZelPlayerRotation::create());
     player->add(observer);
     player->start();

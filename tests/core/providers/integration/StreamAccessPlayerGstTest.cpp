@@ -8,6 +8,7 @@
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/component/InlineHost.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,11 @@ TEST(StreamAccessPlayerOverGstreamer, ConfigurationWithStreamAccessInputPlays) {
     config->status()->isLive = true;
 
     platform::ui::Application::shared().reset();
-    auto root = platform::ui::ViewController::create();
-    auto window = platform::ui::Window::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto container = platform::ui::View::create();
-    container->setFrame({0, 0, 375, 211});
-    root->view()->addSubview(container);
+    test::InlineHost host;
 
     auto log = std::make_shared<StateLog>();
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
-        config, ZelPlayer::ModeSettings::Inline(true, container, window),
+        config, ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
         ZelPlayerRotation::create());
     player->add(log);
     player->start();
