@@ -18,6 +18,7 @@
 #include "BarePlaybin.hpp"
 #include "BenchHost.hpp"
 #include "ProtectedStreamServer.hpp"
+#include "RealPlatform.hpp"
 
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
@@ -170,13 +171,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--window"))
             window = std::clamp(std::atof(argv[i + 1]), 1.0, 9.0);
     }
-    gst_init(nullptr, nullptr);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
-    platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
-    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
-    ZelPlayer::setup(ZelPlayerSetup(), {});
+    auto loop = bench::startRealPlatform(std::make_shared<platform::MemoryLogSink>());
     int code = 0;
     {
         bench::ProtectedStreamServer server;

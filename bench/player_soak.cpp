@@ -11,6 +11,7 @@
 // Options: --cycles N (default 500), --seconds S of media per cycle (default 2).
 #include "BenchHost.hpp"
 #include "ProtectedStreamServer.hpp"
+#include "RealPlatform.hpp"
 
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
@@ -124,15 +125,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::clamp(std::atof(argv[i + 1]), 0.1, 9.0);
     }
-    gst_init(nullptr, nullptr);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
     // Kept in memory, and emptied after every cycle so that the log is not what grows.
     auto log = std::make_shared<platform::MemoryLogSink>();
-    platform::LogSink::setShared(log);
-    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
-    ZelPlayer::setup(ZelPlayerSetup(), {});
+    auto loop = bench::startRealPlatform(log);
     int failures = 0;
     std::size_t subviewsLeft = 0;
     {
