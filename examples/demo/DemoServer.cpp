@@ -41,7 +41,7 @@ std::string makeToken() {
     return "exp=" + std::to_string(expiry) + "~acl=/media/*~hmac=" + signature;
 }
 
-constexpr const char* masterPlaylist = "/protected/aes/index.m3u8";
+constexpr const char* masterPlaylist = "/protected/aes-alt/master.m3u8";
 
 void answer(httplib::Response& res, const zel::test::ClearKeyService::Reply& reply) {
     res.status = reply.status;

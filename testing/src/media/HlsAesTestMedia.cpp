@@ -12,10 +12,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the commands change, so that a stale cache is not used.
-constexpr const char* kVersion = "v1";
+constexpr const char* kVersion = "v2";
 
 void generate(const fs::path& dir) {
     fs::create_directories(dir / "aes");
+    fs::create_directories(dir / "aes-alt");
     const fs::path keyFile = dir / "key.bin";
     {
         std::ofstream out(keyFile, std::ios::binary);
@@ -34,6 +35,17 @@ void generate(const fs::path& dir) {
         "-hls_playlist_type vod -hls_key_info_file " +
         keyInfo.string() + " -hls_segment_filename " + d + "/aes/seg%03d.ts " + d +
         "/aes/index.m3u8");
+    runMediaCommand(
+        "ffmpeg -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25 -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=880:sample_rate=48000 "
+        "-t 12 -map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -g 50 -keyint_min 50 "
+        "-sc_threshold 0 -b:v 300k -c:a aac -b:a 64k -ac 2 -f hls -hls_time 2 "
+        "-hls_playlist_type vod -hls_key_info_file " +
+        keyInfo.string() +
+        " -master_pl_name master.m3u8 -var_stream_map "
+        "\"v:0,agroup:aud,name:video a:0,agroup:aud,language:en,name:audio_en,default:yes "
+        "a:1,agroup:aud,language:de,name:audio_de\" -hls_segment_filename '" +
+        d + "/aes-alt/%v/seg%03d.ts' " + d + "/aes-alt/%v/index.m3u8");
     fs::remove(keyFile);
     fs::remove(keyInfo);
 }

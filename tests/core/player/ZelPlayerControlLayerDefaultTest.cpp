@@ -302,3 +302,29 @@ TEST_F(ControlLayerTest, SchemeStepDrivesSeekLabelsAndGestures) {
     EXPECT_NEAR(channel->streamData()->positionSeconds(), before - 10 + 1.0, 0.8);
     releaseAndSettle(player);
 }
+
+// At phone width the bottom row fits once its labels show: the slider ends 4 points before
+// the trailing stack, and the fullscreen button stays inside the 12-point margin.
+TEST_F(ControlLayerTest, BottomRowFitsAtPhoneWidth) {
+    auto layer = ZelPlayerControlLayerDefault::create(ZelPlayerControlBinding::create());
+    auto host = ui::View::create({0, 0, 375, 211});
+    host->addSubview(layer);
+    layer->setFrame(host->bounds());
+    layer->durationTimeLabel()->setText("00:12");
+    layer->elapsedTimeLabel()->setText("00:07");
+    layer->setupElapsedTimeConstraints(12);
+    host->layoutIfNeeded();
+    layer->elapsedTimeLabel()->setHidden(false);
+    layer->durationTimeLabel()->setHidden(false);
+    host->layoutIfNeeded();
+    auto slider = layer->progressSlider()->frame();
+    auto stack = layer->trailingControlsStackView()->frame();
+    auto fullscreen =
+        layer->fullscreenButton()->convertTo(layer->fullscreenButton()->bounds(), layer.get());
+    EXPECT_NEAR(slider.minX(), 12 + 40 + 4, 1e-6);
+    EXPECT_NEAR(slider.maxX(), stack.minX() - 4, 1e-6);
+    EXPECT_GT(slider.width(), 100);
+    EXPECT_NEAR(fullscreen.maxX(), 375 - 12, 1e-6);
+    EXPECT_NEAR(fullscreen.width(), 36, 1e-6);
+    layer->reset();
+}
