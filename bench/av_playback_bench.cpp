@@ -2,6 +2,7 @@
 // and through a bare playbin3 with the same fakesinks (what gst-launch-1.0 would run), on the same
 // HLS stream served from loopback, in the same run. Both clocks start before anything of the
 // pipeline exists. Prints the ratio of the medians (goal: within 1.1x).
+#include "Median.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using zel::bench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -88,12 +91,6 @@ double barePlaybin(const std::string& url) {
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
     return seconds;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::vector<double> ours, bare;

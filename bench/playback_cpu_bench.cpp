@@ -17,6 +17,7 @@
 // Options: --pairs N (default 5), --window SECONDS (default 8; the stream is 12 s long).
 #include "BarePlaybin.hpp"
 #include "BenchHost.hpp"
+#include "Median.hpp"
 #include "ProtectedStreamServer.hpp"
 #include "RealPlatform.hpp"
 
@@ -50,6 +51,8 @@
 #include <vector>
 
 namespace {
+
+using zel::bench::median;
 
 using namespace zel;
 using Clock = std::chrono::steady_clock;
@@ -152,12 +155,6 @@ Sample barePlayback(const std::string& url, double window) {
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
     return sample;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

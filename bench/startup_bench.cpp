@@ -17,6 +17,7 @@
 // Prints one line per road, e.g. "direct road / floor (medians): 1.04x" (goal: within 1.10x).
 #include "BarePlaybin.hpp"
 #include "BenchHost.hpp"
+#include "Median.hpp"
 
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
@@ -53,6 +54,8 @@
 #include <vector>
 
 namespace {
+
+using zel::bench::median;
 
 using Clock = std::chrono::steady_clock;
 using namespace zel;
@@ -321,12 +324,6 @@ double protectedFloor() {
     request(server().url("/token"), "", viewerAuthorization);
     bareFirstFrame(server().url("/protected/aes/floor.m3u8"), start + std::chrono::seconds(20));
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Road {

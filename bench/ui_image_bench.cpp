@@ -2,6 +2,7 @@
 // its queue, pixels handed to an image; no cache), and with gdk-pixbuf alone (bytes to a pixbuf,
 // what any program using it pays), in the same run. The two take turns; prints the ratio of
 // the medians.
+#include "Median.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
@@ -24,6 +25,8 @@ using namespace zel::platform::ui;
 
 namespace {
 
+using zel::bench::median;
+
 using Clock = std::chrono::steady_clock;
 
 // A busy test picture, so that the decoder meets real detail rather than flat colour.
@@ -38,12 +41,6 @@ std::string poster() {
     }
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::vector<double> ours, bare;
