@@ -168,13 +168,60 @@ TEST_F(WindowsAndRotationTest, TheHighestWindowWithAControllerDecidesEvenWhileHi
     Device::current().turn(DeviceOrientation::landscapeRight);
     EXPECT_EQ(own->transitions.size(), 1u);
     EXPECT_TRUE(host->transitions.empty());
-    EXPECT_EQ(appWindow->frame(), Rect(0, 0, 667, 375)) << "every screen-sized window turns";
+    EXPECT_EQ(appWindow->frame(), Rect(0, 0, 375, 667)) << "its portrait-only host stays upright";
 
     ownWindow.reset();
     EXPECT_EQ(Application::shared().rotationDecidingWindow(), appWindow);
     Device::current().turn(DeviceOrientation::portrait);
     EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::portrait);
     EXPECT_EQ(host->transitions.size(), 1u);
+}
+
+// A host held in portrait under a turned interface keeps its portrait bounds: whatever it shows
+// full-screen in landscape must be turned by a transform, and gets the landscape shape only so.
+TEST_F(WindowsAndRotationTest, OnlyScreenSizedWindowsWhoseControllerTakesTheTurnTurn) {
+    auto portraitOnly = ViewController::make<PolicyController>();
+    portraitOnly->mask = maskPortrait;
+    auto hostWindow = Window::create();
+    hostWindow->setRootViewController(portraitOnly);
+    auto refusedByDelegate = Window::create();
+    refusedByDelegate->setRootViewController(ViewController::make<PolicyController>());
+    auto plain = Window::create();
+    auto small = Window::create(Rect{0, 0, 200, 100});
+    auto deciding = ViewController::make<PolicyController>();
+    auto decidingWindow = Window::create();
+    decidingWindow->setRootViewController(deciding);
+    hostWindow->makeKeyAndVisible();
+    ASSERT_EQ(Application::shared().rotationDecidingWindow(), decidingWindow);
+    // The delegate refuses landscape for one window only.
+    struct Refusing : ApplicationDelegate {
+        Window* refused = nullptr;
+        std::optional<unsigned>
+        applicationSupportedInterfaceOrientationsForWindow(Application&, Window* window) override {
+            return window == refused ? std::optional<unsigned>(maskPortrait) : std::nullopt;
+        }
+    };
+    auto refusing = std::make_shared<Refusing>();
+    refusing->refused = refusedByDelegate.get();
+    Application::shared().setDelegate(refusing);
+
+    Device::current().turn(DeviceOrientation::landscapeLeft);
+    ASSERT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::landscapeRight);
+    EXPECT_EQ(decidingWindow->frame(), Rect(0, 0, 667, 375));
+    EXPECT_EQ(plain->frame(), Rect(0, 0, 667, 375)) << "a window without a controller follows";
+    EXPECT_EQ(hostWindow->frame(), Rect(0, 0, 375, 667));
+    EXPECT_EQ(refusedByDelegate->frame(), Rect(0, 0, 375, 667));
+    EXPECT_EQ(small->frame(), Rect(0, 0, 200, 100)) << "only screen-sized windows turn";
+
+    Device::current().turn(DeviceOrientation::landscapeRight);
+    ASSERT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::landscapeLeft);
+    EXPECT_EQ(decidingWindow->frame(), Rect(0, 0, 667, 375));
+    EXPECT_EQ(hostWindow->frame(), Rect(0, 0, 375, 667)) << "still upright on the other side";
+
+    Device::current().turn(DeviceOrientation::portrait);
+    ASSERT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::portrait);
+    for (const auto& window : {decidingWindow, plain, hostWindow, refusedByDelegate})
+        EXPECT_EQ(window->frame(), Rect(0, 0, 375, 667));
 }
 
 namespace {

@@ -116,6 +116,12 @@ std::shared_ptr<Window> Application::rotationDecidingWindow() const {
     return best;
 }
 
+bool Application::followsInterface(Window& window, InterfaceOrientation orientation) {
+    auto root = window.rootViewController();
+    return !root || (maskIncludes(root->supportedInterfaceOrientations(), orientation) &&
+                     maskIncludes(supportedInterfaceOrientationsForWindow(&window), orientation));
+}
+
 void Application::attemptRotationToDeviceOrientation() {
     auto target = interfaceOrientationFor(Device::current().orientation());
     if (!target || *target == statusBarOrientation_)
@@ -131,7 +137,7 @@ void Application::attemptRotationToDeviceOrientation() {
     statusBarOrientation_ = *target;
     Rect after = Screen::bounds();
     for (const auto& w : windows())
-        if (w->frame() == before)
+        if (w->frame() == before && followsInterface(*w, *target))
             w->setFrame(after);
     post(didChangeStatusBarOrientationNotification);
 

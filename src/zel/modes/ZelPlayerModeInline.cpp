@@ -286,6 +286,10 @@ void ZelPlayerModeInline::reset() {
 void ZelPlayerModeInline::release(std::function<void()> completion) {
     disposeBag_.reset();
     if (animator_) {
+        // Left raised, the host's window would sit above the status bar for good and decide
+        // every later rotation in place of the next player's window.
+        if (animator_->isFullscreen)
+            appWindow_->setWindowLevel(animator_->tmpWindowLevel());
         animator_->playerWindow.reset();
         animator_->playerView()->removeFromSuperview();
     }

@@ -80,6 +80,10 @@ TEST_F(ZelPlayerModeInlineTest, TurningTheDeviceMovesTheMasterFullscreenAndBack)
     EXPECT_EQ(animationLog, (Events{"animate fullscreen 667x375 0.5", "completed fullscreen"}));
     // Device landscape left is interface landscape right: turned by +90° to stay upright.
     EXPECT_NEAR(playerView->transform().b, 1.0, 1e-9);
+    // The portrait-only host's window stays upright, so the turned view is landscape-shaped.
+    EXPECT_EQ(appWindow->bounds(), Rect(0, 0, 375, 667));
+    EXPECT_NEAR(playerView->bounds().width(), 667, 1e-9);
+    EXPECT_NEAR(playerView->bounds().height(), 375, 1e-9);
 
     Device::current().turn(DeviceOrientation::portrait);
     sim.advance(0.31);
@@ -204,6 +208,35 @@ TEST_F(ZelPlayerModeInlineTest, ReleaseRemovesItsRuleAndLeavesNothingBehind) {
     auto second = makeMode();
     EXPECT_EQ(rotation->rules().size(), 2u);
     second->release({});
+}
+
+// A player released while full screen must not leave the host's window raised above the status
+// bar: the raised window would decide every later rotation, and its portrait-only controller
+// would keep the next player from ever turning to full screen.
+TEST_F(ZelPlayerModeInlineTest, ReleasedWhileFullscreenTheHostWindowGetsItsLevelBack) {
+    for (bool autoLandscape : {true, false}) {
+        SCOPED_TRACE(autoLandscape ? "turned by the device" : "asked without rotation");
+        auto mode = makeMode(autoLandscape);
+        mode->receivedFullscreenChangeRequest(InterfaceOrientation::landscapeLeft);
+        sim.advance(1.0);
+        ASSERT_EQ(mode->state(), ZelPlayerModeState::fullscreen);
+        ASSERT_EQ(appWindow->windowLevel(), ZelInlineAnimator::raisedWindowLevel);
+        mode->release({});
+        EXPECT_EQ(appWindow->windowLevel(), WindowLevel::normal);
+        Device::current().turn(DeviceOrientation::portrait);
+        sim.advance(1.0);
+        ASSERT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::portrait);
+
+        auto next = makeMode();
+        Device::current().turn(DeviceOrientation::landscapeLeft);
+        sim.advance(1.0);
+        EXPECT_EQ(next->state(), ZelPlayerModeState::fullscreen);
+        next->release({});
+        Device::current().turn(DeviceOrientation::portrait);
+        sim.advance(1.0);
+        observer->events.clear();
+        animationLog.clear();
+    }
 }
 
 TEST_F(ZelPlayerModeInlineTest, SuspendDropsTheWindowAndResumeFollowsATurnMissedMeanwhile) {

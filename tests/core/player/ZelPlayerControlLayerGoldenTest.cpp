@@ -4,6 +4,7 @@
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/testing/component/ModeTestSupport.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -19,7 +20,7 @@ using zel::test::PlayerTest;
 
 namespace {
 
-enum class Size { portrait, fullscreen, thumb };
+enum class Size { portrait, fullscreen, landscape, thumb };
 
 // The control layer as a viewer sees it: started from the preview by a tap, the controls shown,
 // drawn with the picture and every layer of the player.
@@ -33,6 +34,13 @@ protected:
         backend->script(std::string(streamUrl) + "?dw=600", script);
         if (size == Size::thumb)
             container->setFrame({0, 0, 240, 135});
+        if (size == Size::landscape) {
+            // A portrait-only host: going full screen turns the device, and the player view
+            // turns with it over the upright host.
+            auto portraitOnly = platform::ui::ViewController::make<test::HostController>();
+            portraitOnly->view()->addSubview(container);
+            appWindow->setRootViewController(portraitOnly);
+        }
         auto config = vodConfig(false);
         config->status()->isLivestream = live;
         auto player = inlinePlayer(config);
@@ -40,7 +48,7 @@ protected:
         sim.advance(1.0);
         ui::TouchSimulator(appWindow).tap(*container);
         sim.advance(2.0);
-        if (size == Size::fullscreen) {
+        if (size == Size::fullscreen || size == Size::landscape) {
             // The fullscreen mode lays the controls out in their wide set.
             player->changePlayerMode(ZelPlayerModeState::fullscreen);
             sim.advance(1.0);
@@ -76,6 +84,8 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
         {Size::portrait, false, "zel-control-layer-portrait-vod"},
         {Size::fullscreen, true, "zel-control-layer-fullscreen-live"},
         {Size::fullscreen, false, "zel-control-layer-fullscreen-vod"},
+        {Size::landscape, true, "zel-control-layer-landscape-live"},
+        {Size::landscape, false, "zel-control-layer-landscape-vod"},
         {Size::thumb, true, "zel-control-layer-thumb-live"},
         {Size::thumb, false, "zel-control-layer-thumb-vod"},
     };
@@ -86,10 +96,25 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
         EXPECT_TRUE(layer);
         if (layer) {
             EXPECT_EQ(layer->contentView()->alpha(), 1);
+            if (c.size == Size::landscape) {
+                EXPECT_EQ(player->currentPlayerMode(), ZelPlayerModeState::fullscreen);
+                EXPECT_EQ(platform::ui::Application::shared().statusBarOrientation(),
+                          platform::ui::InterfaceOrientation::landscapeLeft);
+                EXPECT_NEAR(layer->bounds().width(), 667, 1e-6);
+                EXPECT_NEAR(layer->bounds().height(), 375, 1e-6);
+            }
             EXPECT_TRUE(matches(*layer, c.name));
+        }
+        if (c.size == Size::landscape) {
+            player->changePlayerMode(ZelPlayerModeState::inline_);
+            sim.advance(1.0);
         }
         releaseAndSettle(player);
         container->setFrame({0, 0, 375, 211});
+        if (appWindow->rootViewController() != host) {
+            host->view()->addSubview(container);
+            appWindow->setRootViewController(host);
+        }
     }
 }
 

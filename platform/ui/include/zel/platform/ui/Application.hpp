@@ -34,7 +34,10 @@ public:
 /// (a mode's own window is hidden while it waits for the turn that shows it). The interface
 /// rotates when that controller's `shouldAutorotate` is true and both its supported orientations
 /// and the application's orientations for that window hold the new one. Then the status-bar
-/// orientation changes, windows that filled the screen get the turned screen bounds, and
+/// orientation changes, windows that filled the screen get the turned screen bounds (except a
+/// window whose root controller, or the application's orientations for it, refuse the new
+/// orientation: the platform keeps that one in the orientation it had, so a portrait-only host
+/// stays portrait-shaped under a player turned by a transform), and
 /// `viewWillTransition` runs on the controller and the controllers it presents, with one
 /// coordinator whose completions run `rotationDuration` later on the loop clock.
 class Application {
@@ -91,6 +94,8 @@ private:
     void resignKey(Window* window);
     std::uint64_t nextWindowOrder() { return ++windowOrder_; }
     void post(const char* name);
+    /// Whether a window that filled the screen takes the interface's new orientation.
+    bool followsInterface(Window& window, InterfaceOrientation orientation);
 
     ApplicationState state_ = ApplicationState::active;
     InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::portrait;
