@@ -50,6 +50,9 @@ public:
     /// The platform's x and width, `trackRectHeight` high, centred in the frame's height.
     platform::ui::Rect trackRect(const platform::ui::Rect& bounds) const override;
     void draw(const platform::ui::Rect& rect) override;
+    /// Lays the bar out again for the new width: a bar made while the slider had no width yet
+    /// would otherwise run past the track until the next redraw.
+    void layoutSubviews() override;
 
     std::string typeName() const override { return "ZelSlider"; }
 

@@ -39,6 +39,12 @@ void ZelSlider::draw(const Rect& rect) {
     updateBufferView();
 }
 
+void ZelSlider::layoutSubviews() {
+    Slider::layoutSubviews();
+    if (bufferView_)
+        updateBufferView();
+}
+
 void ZelSlider::updateBufferView() {
     if (!bufferValue_ || !std::isfinite(*bufferValue_))
         return;

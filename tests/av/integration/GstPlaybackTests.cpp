@@ -146,6 +146,33 @@ TEST_F(GstPlaybackTest, alternateAudioRenditionsAreOfferedAndSwitched) {
     ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 1.0; }, 8)) << "video kept playing";
 }
 
+// The demuxer may not know how much it holds ahead: a loaded range, when there is one, must still
+// lie within the item, never run out to the end of time.
+TEST_F(GstPlaybackTest, loadedRangesStayWithinTheItem) {
+    for (const char* path : {"/vod/index.m3u8", "/alt/master.m3u8"}) {
+        SCOPED_TRACE(path);
+        auto item = loadReady(path);
+        std::vector<TimeRange> seen;
+        auto subscription =
+            item->loadedTimeRangesObservable().subscribe([&](const std::vector<TimeRange>& ranges) {
+                seen.insert(seen.end(), ranges.begin(), ranges.end());
+            });
+        player->play();
+        ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 1.0; }, 8));
+        double lowest = 0, shortest = 0, furthest = 0;
+        for (const auto& range : seen) {
+            lowest = std::min(lowest, range.start);
+            shortest = std::min(shortest, range.duration);
+            furthest = std::max(furthest, range.end());
+        }
+        EXPECT_GE(lowest, 0.0);
+        EXPECT_GE(shortest, 0.0);
+        EXPECT_LE(furthest, item->duration() + 0.5);
+        subscription->dispose();
+        player->pause();
+    }
+}
+
 TEST_F(GstPlaybackTest, liveWindowSlides) {
     const auto start = std::chrono::steady_clock::now();
     server.handle("GET", "/live/index.m3u8", [start](const RecordedRequest&) {

@@ -138,3 +138,30 @@ TEST(ZelSliderTest, AZeroSizedSliderNeverReportsAValueThatIsNotFinite) {
     EXPECT_TRUE(std::isfinite(slider->bufferView()->frame().width()));
     sub->dispose();
 }
+
+// The value often comes before the layer is laid out: the bar must follow the slider's later
+// widths at the next layout, not run past the track until a redraw.
+TEST(ZelSliderTest, TheBarStaysOnTheTrackWhenTheSliderIsResizedAfterTheValue) {
+    struct Case {
+        const char* name;
+        double from, to;
+        float value;
+    } cases[] = {
+        {"narrower", 323, 160, 1.0f},    {"narrower, half", 323, 160, 0.5f},
+        {"wider", 160, 323, 1.0f},       {"wider, half", 160, 323, 0.5f},
+        {"from no width", 0, 160, 1.0f}, {"from no width, half", 0, 160, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto slider = ZelSlider::create({0, 0, c.from, 30});
+        slider->setBufferValue(c.value);
+        slider->setFrame({56, 0, c.to, 30});
+        slider->layoutIfNeeded();
+        auto bar = slider->bufferView();
+        ASSERT_TRUE(bar);
+        const Rect track = slider->trackRect(slider->bounds());
+        EXPECT_GE(bar->frame().minX(), track.minX());
+        EXPECT_LE(bar->frame().maxX(), track.maxX());
+        EXPECT_EQ(bar->frame(), (Rect{2, 14, (c.to - 4) * c.value, 2}));
+    }
+}

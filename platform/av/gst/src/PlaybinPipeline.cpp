@@ -195,11 +195,22 @@ std::optional<std::pair<double, double>> PlaybinPipeline::bufferedRange() const 
     auto now = position();
     if (!demuxer || !now)
         return std::nullopt;
-    guint64 video = 0, audio = 0;
+    guint64 video = GST_CLOCK_TIME_NONE, audio = GST_CLOCK_TIME_NONE;
     g_object_get(demuxer.get(), "current-level-time-video", &video, "current-level-time-audio",
                  &audio, nullptr);
-    const double ahead = std::max(video, audio) / kNanosecondsPerSecond;
-    return std::make_pair(*now, *now + ahead);
+    // A level the demuxer does not know (this GStreamer reports none for both while it plays)
+    // reads as the largest value, which would put the loaded end at the end of time: no range
+    // is better than that.
+    guint64 level = 0;
+    bool known = false;
+    for (guint64 each : {video, audio})
+        if (GST_CLOCK_TIME_IS_VALID(each)) {
+            level = std::max(level, each);
+            known = true;
+        }
+    if (!known)
+        return std::nullopt;
+    return std::make_pair(*now, *now + level / kNanosecondsPerSecond);
 }
 
 void PlaybinPipeline::setVolume(double volume, bool muted) {
