@@ -180,3 +180,58 @@ TEST(StackViewTest, ArrangementFollowsHidingCustomSpacingAndReordering) {
     EXPECT_EQ(stack->arrangedSubviews().size(), 1u);
     EXPECT_EQ(stack->frame().width(), 30);
 }
+
+// Nothing pins a stack whose views are all hidden: beside a view that takes any width, the
+// solver was free to hand the stack part of the row. It folds to nothing unless told otherwise.
+TEST(StackViewTest, AStackWithNothingShownFoldsAlongItsAxis) {
+    struct Case {
+        const char* name;
+        LayoutAxis axis;
+        bool empty;
+    } cases[] = {
+        {"all hidden, horizontal", LayoutAxis::horizontal, false},
+        {"all hidden, vertical", LayoutAxis::vertical, false},
+        {"no views", LayoutAxis::horizontal, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform sim;
+        auto container = View::create({0, 0, 300, 200});
+        auto label = box(40, 20, "label");
+        auto stack = c.empty ? StackView::create({}) : StackView::create({label});
+        stack->setAxis(c.axis);
+        label->setHidden(true);
+        auto filler = View::create(); // no size of its own, as a slider's length
+        filler->setTranslatesAutoresizingMaskIntoConstraints(false);
+        stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+        container->addSubview(stack);
+        container->addSubview(filler);
+        const bool across = c.axis == LayoutAxis::horizontal;
+        if (across)
+            LayoutConstraint::activate(
+                {stack->leadingAnchor().constraintEqualTo(container->leadingAnchor()),
+                 stack->topAnchor().constraintEqualTo(container->topAnchor()),
+                 filler->leadingAnchor().constraintEqualTo(stack->trailingAnchor()),
+                 filler->trailingAnchor().constraintEqualTo(container->trailingAnchor()),
+                 filler->topAnchor().constraintEqualTo(container->topAnchor()),
+                 filler->heightAnchor().constraintEqualToConstant(10)});
+        else
+            LayoutConstraint::activate(
+                {stack->topAnchor().constraintEqualTo(container->topAnchor()),
+                 stack->leadingAnchor().constraintEqualTo(container->leadingAnchor()),
+                 filler->topAnchor().constraintEqualTo(stack->bottomAnchor()),
+                 filler->bottomAnchor().constraintEqualTo(container->bottomAnchor()),
+                 filler->leadingAnchor().constraintEqualTo(container->leadingAnchor()),
+                 filler->widthAnchor().constraintEqualToConstant(10)});
+        container->layoutIfNeeded();
+        EXPECT_EQ(across ? stack->frame().width() : stack->frame().height(), 0);
+        EXPECT_EQ(across ? filler->frame().width() : filler->frame().height(), across ? 300 : 200);
+
+        if (!c.empty) {
+            // Shown again, the view takes its place as before.
+            label->setHidden(false);
+            container->layoutIfNeeded();
+            EXPECT_EQ(across ? stack->frame().width() : stack->frame().height(), across ? 40 : 20);
+        }
+    }
+}

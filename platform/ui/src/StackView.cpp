@@ -180,6 +180,11 @@ void StackView::rebuild() {
             break;
         }
     }
+    // With nothing shown no constraint holds the stack's length: without this, whatever sits
+    // beside it may lose its room to an empty stack.
+    if (shown.empty())
+        add(self, main.size, R::equal, nullptr, A::notAnAttribute, 0,
+            LayoutPriority::fittingSizeLevel);
     if (alignment_ != StackAlignment::fill)
         add(self, cross.size, R::equal, nullptr, A::notAnAttribute, 0,
             LayoutPriority::fittingSizeLevel);
