@@ -22,6 +22,7 @@ namespace {
 constexpr double kNanosecondsPerSecond = 1e9;
 
 std::atomic<long> livePipelines{0};
+std::atomic<long> durationQueryCount{0};
 
 void ensureGstInitialized() {
     static std::once_flag once;
@@ -139,6 +140,10 @@ bool PlaybinPipeline::seek(double seconds) {
                                    static_cast<gint64>(seconds * kNanosecondsPerSecond));
 }
 
+long PlaybinPipeline::durationQueries() {
+    return durationQueryCount.load(std::memory_order_relaxed);
+}
+
 long PlaybinPipeline::liveCount() {
     return livePipelines.load(std::memory_order_relaxed) + PipelineTeardown::pending();
 }
@@ -152,6 +157,7 @@ std::optional<double> PlaybinPipeline::position() const {
 }
 
 std::optional<double> PlaybinPipeline::duration() const {
+    durationQueryCount.fetch_add(1, std::memory_order_relaxed);
     gint64 duration = 0;
     if (pipeline_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &duration) &&
         duration > 0)

@@ -54,6 +54,9 @@ public:
     /// Pipelines alive in the process, counting those still stopping on a thread of their own;
     /// for soaks and leak checks.
     static long liveCount();
+    /// Duration queries made by every pipeline of the process; tests use it to see that a
+    /// known duration is not asked again.
+    static long durationQueries();
 
     /// Stops and frees the pipeline on a thread of its own; after a failure it first lets
     /// the demuxer's threads settle. The caller does not wait.
