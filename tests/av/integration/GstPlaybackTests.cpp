@@ -169,8 +169,8 @@ TEST_F(GstPlaybackTest, liveWindowSlides) {
 }
 
 // The backend refreshes what it tells of the item four times a second. An on-demand item's
-// duration is fixed once known; a live one has none and is asked each time, so that an event
-// stream that ends is seen.
+// duration and seekable range are fixed once known; a live one has no duration and a sliding
+// window, and is asked each time.
 TEST_F(GstPlaybackTest, aKnownDurationIsNotAskedAgainWhileAnUnknownOneIs) {
     server.handle("GET", "/live/index.m3u8", [](const RecordedRequest&) {
         return ScriptedReply::withStatus(200, HlsTestMedia::livePlaylist(0, 4),
@@ -185,15 +185,17 @@ TEST_F(GstPlaybackTest, aKnownDurationIsNotAskedAgainWhileAnUnknownOneIs) {
         auto item = loadReady(c.path);
         player->play();
         ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 0.1; }, 8));
-        const long before = PlaybinPipeline::durationQueries();
+        const long before = PlaybinPipeline::durationAndSeekingQueries();
         waitUntil([] { return false; }, 1.2);
-        const long asked = PlaybinPipeline::durationQueries() - before;
+        const long asked = PlaybinPipeline::durationAndSeekingQueries() - before;
         if (c.live) {
             EXPECT_GE(asked, 3) << "asked at every refresh";
             EXPECT_TRUE(std::isnan(item->duration()));
         } else {
             EXPECT_EQ(asked, 0);
             EXPECT_NEAR(item->duration(), 20.0, 0.1);
+            ASSERT_FALSE(item->seekableTimeRanges().empty());
+            EXPECT_NEAR(item->seekableTimeRanges().back().end(), 20.0, 0.1);
         }
         player->replaceCurrentItem(nullptr);
     }
