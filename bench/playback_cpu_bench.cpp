@@ -15,6 +15,8 @@
 // Prints "playback CPU / floor (medians): N.NNx" (goal: within 1.10x) and "main loop: N.NN %
 // of one core" (goal: under 0.5 %).
 // Options: --pairs N (default 5), --window SECONDS (default 8; the stream is 12 s long).
+// PLAYBACK_CPU_TRACE=1 prints each window's start and end on CLOCK_MONOTONIC to stderr, so that
+// a profile taken with `perf record -k CLOCK_MONOTONIC` can be cut to the measured windows.
 #include "BarePlaybin.hpp"
 #include "BenchHost.hpp"
 #include "Median.hpp"
@@ -73,11 +75,15 @@ struct Sample {
 
 /// Measures CPU over `window` seconds of wall time while `wait` lets the side run.
 template <typename Wait> Sample measure(double window, Wait wait) {
+    static const bool trace = std::getenv("PLAYBACK_CPU_TRACE") != nullptr;
+    const double monotonic0 = cpuSeconds(CLOCK_MONOTONIC);
     const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double thread0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = Clock::now();
     wait(window);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (trace)
+        std::fprintf(stderr, "window %.6f %.6f\n", monotonic0, cpuSeconds(CLOCK_MONOTONIC));
     return {(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) / wall,
             (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0) / wall, 0};
 }

@@ -123,3 +123,65 @@ TEST(LabelLayoutTest, MeasurementsFollowChangesToTextFontAndLines) {
     EXPECT_GT(label->intrinsicContentSizeForWidth(60).height, wrapped.height)
         << "a larger run makes its line taller";
 }
+
+namespace {
+
+class CountingView : public View {
+public:
+    int passes = 0;
+    void layoutSubviews() override {
+        ++passes;
+        View::layoutSubviews();
+    }
+};
+
+} // namespace
+
+TEST(LabelLayoutTest, ANewTextLaysOutAgainOnlyWhenItTakesOtherRoom) {
+    SimPlatform sim;
+    auto sizeOf = [](const char* text) {
+        auto label = Label::create();
+        label->setText(text);
+        return label->intrinsicContentSize();
+    };
+    ASSERT_EQ(sizeOf("00:07"), sizeOf("00:08")) << "the system font's digits are one width";
+    struct Case {
+        const char* name;
+        const char* from;
+        std::optional<std::string> to;
+        int lines;
+        bool laysOut;
+    } cases[] = {
+        {"a second later, same room", "00:07", "00:08", 1, false},
+        {"an hour in, more room", "59:59", "1:00:00", 1, true},
+        {"back to less room", "1:00:00", "00:07", 1, true},
+        {"no text", "00:07", std::nullopt, 1, true},
+        {"wrapping labels always lay out", "00:07", "00:08", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = View::make<CountingView>();
+        root->setFrame({0, 0, 400, 100});
+        auto label = Label::create();
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        label->setNumberOfLines(c.lines);
+        root->addSubview(label);
+        LayoutConstraint::activate({
+            label->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 16),
+            label->topAnchor().constraintEqualTo(root->topAnchor(), 16),
+        });
+        label->setText(c.from);
+        sim.runUntilIdle();
+        const int passes = root->passes;
+
+        label->setText(c.to);
+        sim.runUntilIdle();
+        EXPECT_EQ(root->passes > passes, c.laysOut);
+        EXPECT_EQ(label->frame().size, label->intrinsicContentSize());
+        EXPECT_EQ(label->frame().size, c.to ? sizeOf(c.to->c_str()) : Size{}) << "sized anew";
+        std::string shown;
+        for (const auto& line : label->displayedLines())
+            shown += line.text;
+        EXPECT_EQ(shown, c.to.value_or("")) << "the new text is what shows";
+    }
+}

@@ -42,8 +42,21 @@ void Label::setText(std::optional<std::string> text) {
     // that must not cost a layout of the whole window.
     if (!attributed_ && text == text_)
         return;
+    // The elapsed time changes once a second and mostly takes the room it took ("00:07" to
+    // "00:08"): a one-line label whose size stays needs no new layout, only the new text drawn.
+    // The old size is at hand when the label has been measured.
+    std::optional<Size> before;
+    if (!attributed_ && numberOfLines_ == 1 && layoutText_)
+        before = intrinsicContentSize();
     text_ = std::move(text);
     attributed_.reset();
+    if (before) {
+        layoutText_->invalidate();
+        if (intrinsicContentSize() == *before) {
+            setNeedsDisplay();
+            return;
+        }
+    }
     textChanged();
 }
 

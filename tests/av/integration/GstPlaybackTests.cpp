@@ -1,3 +1,5 @@
+#include "PlaybinPipeline.hpp"
+
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
@@ -191,6 +193,39 @@ TEST_F(GstPlaybackTest, liveWindowSlides) {
         << "window stayed at " << first.start;
     ASSERT_TRUE(seekAndWait(INFINITY)) << "go to the live edge";
     EXPECT_GT(player->currentTime(), first.end() - 0.5);
+}
+
+// The backend refreshes what it tells of the item four times a second. An on-demand item's
+// duration and seekable range are fixed once known; a live one has no duration and a sliding
+// window, and is asked each time.
+TEST_F(GstPlaybackTest, aKnownDurationIsNotAskedAgainWhileAnUnknownOneIs) {
+    server.handle("GET", "/live/index.m3u8", [](const RecordedRequest&) {
+        return ScriptedReply::withStatus(200, HlsTestMedia::livePlaylist(0, 4),
+                                         {{"Content-Type", "application/vnd.apple.mpegurl"}});
+    });
+    struct Case {
+        const char* path;
+        bool live;
+    } cases[] = {{"/vod/index.m3u8", false}, {"/live/index.m3u8", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto item = loadReady(c.path);
+        player->play();
+        ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 0.1; }, 8));
+        const long before = PlaybinPipeline::durationAndSeekingQueries();
+        waitUntil([] { return false; }, 1.2);
+        const long asked = PlaybinPipeline::durationAndSeekingQueries() - before;
+        if (c.live) {
+            EXPECT_GE(asked, 3) << "asked at every refresh";
+            EXPECT_TRUE(std::isnan(item->duration()));
+        } else {
+            EXPECT_EQ(asked, 0);
+            EXPECT_NEAR(item->duration(), 20.0, 0.1);
+            ASSERT_FALSE(item->seekableTimeRanges().empty());
+            EXPECT_NEAR(item->seekableTimeRanges().back().end(), 20.0, 0.1);
+        }
+        player->replaceCurrentItem(nullptr);
+    }
 }
 
 struct ErrorCase {

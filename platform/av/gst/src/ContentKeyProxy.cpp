@@ -215,9 +215,14 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     auto impl = std::make_unique<Impl>();
     impl->loader = std::move(loader);
     impl->onKeyFailure = std::move(onKeyFailure);
-    // The pipeline reuses its connection for the key after the playlist; with Nagle on, each
-    // answer's body would wait for the ACK of its header write, delayed by about 40 ms.
+    // With Nagle on, each answer's body would wait for the ACK of its header write, which a
+    // client delays by about 40 ms on a connection it has used before.
     impl->server.set_tcp_nodelay(true);
+    // The server library waits on an idle kept-alive connection by polling it about a hundred
+    // times a second, for five seconds after each answer: through a whole on-demand item's
+    // start, and for ever on a live one whose playlists come every few seconds. A new
+    // connection on the loopback costs far less, so each one closes after its answer.
+    impl->server.set_keep_alive_max_count(1);
     const int port = impl->server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
         return nullptr;

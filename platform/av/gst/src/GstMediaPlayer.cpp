@@ -79,6 +79,10 @@ struct GstMediaPlayer::State {
     // stream; a position that stops moving ends the item instead.
     std::unique_ptr<PlaybackWatchdog> watchdog;
     double lastPosition = 0.0;
+    // An on-demand item's duration, and with it its seekable range, do not change unless the
+    // pipeline says so; a live one has no duration and is asked at every refresh.
+    std::optional<double> knownDuration;
+    std::optional<std::pair<double, double>> knownSeekable;
     // The demuxer reads ahead of playback: tags wait here until the position reaches them.
     // Their times count from the position at which the demuxer started reading.
     double metadataAnchor = 0.0;
@@ -169,7 +173,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     events.endOfStream = on(&GstMediaPlayer::onEndOfStream);
     events.failed = on(&GstMediaPlayer::onFailed);
     events.buffering = on(&GstMediaPlayer::onBuffering);
-    events.durationChanged = on(&GstMediaPlayer::refresh);
+    events.durationChanged = on(&GstMediaPlayer::onDurationChanged);
     events.streamCollection = on(&GstMediaPlayer::onStreamCollection);
     events.streamsSelected = on(&GstMediaPlayer::onStreamsSelected);
     events.metadata = [weakBase](std::vector<MetadataItem> items) {
@@ -409,14 +413,28 @@ void GstMediaPlayer::publishDueMetadata() {
     }
 }
 
+void GstMediaPlayer::onDurationChanged() {
+    state_->knownDuration.reset();
+    state_->knownSeekable.reset();
+    refresh();
+}
+
 void GstMediaPlayer::refresh() {
     auto& s = *state_;
     publishDueMetadata();
     if (!s.item || !s.pipeline || !s.prerolled || s.failed)
         return;
-    const auto duration = s.pipeline->duration();
+    if (!s.knownDuration)
+        s.knownDuration = s.pipeline->duration();
+    const auto duration = s.knownDuration;
     s.item->setDuration(duration ? *duration : kIndefiniteTime);
-    if (auto range = s.pipeline->seekableRange())
+    auto range = duration ? s.knownSeekable : std::nullopt;
+    if (!range) {
+        range = s.pipeline->seekableRange();
+        if (duration)
+            s.knownSeekable = range;
+    }
+    if (range)
         s.item->setSeekableTimeRanges({{range->first, range->second - range->first}});
     else if (duration)
         s.item->setSeekableTimeRanges({{0.0, *duration}});

@@ -36,6 +36,7 @@ private:
     void onStreamsSelected(const std::vector<std::string>& ids);
     void onMetadata(std::vector<MetadataItem> items);
     void publishDueMetadata();
+    void onDurationChanged();
     void refresh();
     void updateTimeControl();
     void tearDown(bool afterFailure);

@@ -22,6 +22,7 @@ namespace {
 constexpr double kNanosecondsPerSecond = 1e9;
 
 std::atomic<long> livePipelines{0};
+std::atomic<long> durationAndSeekingQueryCount{0};
 
 void ensureGstInitialized() {
     static std::once_flag once;
@@ -64,13 +65,12 @@ PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEven
         return;
     g_object_set(pipeline_.get(), "uri", uri.c_str(), nullptr);
 
-    auto audioSink =
-        GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
-    if (audioSink)
-        g_object_set(audioSink.get(), "sync", sync.sinksSync ? TRUE : FALSE, nullptr);
+    audioSink_ = GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
+    if (audioSink_)
+        g_object_set(audioSink_.get(), "sync", sync.sinksSync ? TRUE : FALSE, nullptr);
     video_ = std::make_unique<VideoFrameReader>(sync.sinksSync);
     // The pipeline takes references of its own to the sinks.
-    g_object_set(pipeline_.get(), "audio-sink", audioSink.get(), "video-sink", video_->sink(),
+    g_object_set(pipeline_.get(), "audio-sink", audioSink_.get(), "video-sink", video_->sink(),
                  nullptr);
 
     messages_ = std::make_unique<BusMessageHandler>(pipeline_.get(), events_);
@@ -139,19 +139,35 @@ bool PlaybinPipeline::seek(double seconds) {
                                    static_cast<gint64>(seconds * kNanosecondsPerSecond));
 }
 
+long PlaybinPipeline::durationAndSeekingQueries() {
+    return durationAndSeekingQueryCount.load(std::memory_order_relaxed);
+}
+
 long PlaybinPipeline::liveCount() {
     return livePipelines.load(std::memory_order_relaxed) + PipelineTeardown::pending();
 }
 
 std::optional<double> PlaybinPipeline::position() const {
-    gint64 position = 0;
-    if (pipeline_ && gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &position) &&
-        position >= 0)
-        return position / kNanosecondsPerSecond;
+    if (!pipeline_)
+        return std::nullopt;
+    // playbin3 answers with the furthest position of its sinks, which it reaches through
+    // three levels of bins. Its sinks are these two: asked directly, they give the same answer
+    // for a fraction of the work, and the position is asked ten times a second while playing.
+    gint64 furthest = -1;
+    for (GstElement* sink : {audioSink_.get(), video_ ? video_->sink() : nullptr}) {
+        gint64 at = -1;
+        if (sink && gst_element_query_position(sink, GST_FORMAT_TIME, &at))
+            furthest = std::max(furthest, at);
+    }
+    if (furthest < 0 && !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &furthest))
+        return std::nullopt;
+    if (furthest >= 0)
+        return furthest / kNanosecondsPerSecond;
     return std::nullopt;
 }
 
 std::optional<double> PlaybinPipeline::duration() const {
+    durationAndSeekingQueryCount.fetch_add(1, std::memory_order_relaxed);
     gint64 duration = 0;
     if (pipeline_ && gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &duration) &&
         duration > 0)
@@ -162,6 +178,7 @@ std::optional<double> PlaybinPipeline::duration() const {
 std::optional<std::pair<double, double>> PlaybinPipeline::seekableRange() const {
     if (!pipeline_)
         return std::nullopt;
+    durationAndSeekingQueryCount.fetch_add(1, std::memory_order_relaxed);
     auto query = GstRef<GstQuery>::adopt(gst_query_new_seeking(GST_FORMAT_TIME));
     if (!gst_element_query(pipeline_.get(), query.get()))
         return std::nullopt;
@@ -256,6 +273,8 @@ void PlaybinPipeline::tearDownAsync(bool afterFailure) {
         std::lock_guard lock(shared_->mutex);
         shared_->demuxer.reset();
     }
+    // The pipeline's own reference is the last: the sink goes with it on the teardown thread.
+    audioSink_.reset();
     auto pipeline = std::move(pipeline_);
     auto videoSink = video_ ? video_->releaseSink() : GstRef<GstElement>();
     if (!pipeline)

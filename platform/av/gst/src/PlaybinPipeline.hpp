@@ -54,6 +54,9 @@ public:
     /// Pipelines alive in the process, counting those still stopping on a thread of their own;
     /// for soaks and leak checks.
     static long liveCount();
+    /// Duration and seeking queries made by every pipeline of the process; tests use it to see
+    /// that what is known of an on-demand item is not asked again.
+    static long durationAndSeekingQueries();
 
     /// Stops and frees the pipeline on a thread of its own; after a failure it first lets
     /// the demuxer's threads settle. The caller does not wait.
@@ -68,6 +71,8 @@ private:
 
     std::shared_ptr<Shared> shared_;
     GstRef<GstElement> pipeline_;
+    // Kept to ask the position of: the pipeline holds a reference of its own.
+    GstRef<GstElement> audioSink_;
     PipelineEvents events_;
     std::unique_ptr<VideoFrameReader> video_;
     std::unique_ptr<BusMessageHandler> messages_;
