@@ -19,19 +19,19 @@ using zel::test::PlayerTest;
 
 namespace {
 
-enum class Size { portrait, fullscreen, thumb };
+enum class PlayerSize { portrait, fullscreen, thumb };
 
 // The control layer as a viewer sees it: started from the preview by a tap, the controls shown,
 // drawn with the picture and every layer of the player.
 class ControlLayerGoldenTest : public PlayerTest {
 protected:
-    std::shared_ptr<ZelPlayer> startByTouch(bool live, Size size) {
+    std::shared_ptr<ZelPlayer> startByTouch(bool live, PlayerSize size) {
         av::SimMediaScript script;
         script.duration = live ? NAN : 600;
         script.audioOptions = {{"a1", "English", "English", "en"},
                                {"a2", "Deutsch", "Deutsch", "de"}};
         backend->script(std::string(streamUrl) + "?dw=600", script);
-        if (size == Size::thumb)
+        if (size == PlayerSize::thumb)
             container->setFrame({0, 0, 240, 135});
         auto config = vodConfig(false);
         config->status()->isLivestream = live;
@@ -40,7 +40,7 @@ protected:
         sim.advance(1.0);
         ui::TouchSimulator(appWindow).tap(*container);
         sim.advance(2.0);
-        if (size == Size::fullscreen) {
+        if (size == PlayerSize::fullscreen) {
             // The fullscreen mode lays the controls out in their wide set.
             player->changePlayerMode(ZelPlayerModeState::fullscreen);
             sim.advance(1.0);
@@ -68,16 +68,16 @@ protected:
 
 TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
     struct Case {
-        Size size;
+        PlayerSize size;
         bool live;
         const char* name;
     } cases[] = {
-        {Size::portrait, true, "zel-control-layer-portrait-live"},
-        {Size::portrait, false, "zel-control-layer-portrait-vod"},
-        {Size::fullscreen, true, "zel-control-layer-fullscreen-live"},
-        {Size::fullscreen, false, "zel-control-layer-fullscreen-vod"},
-        {Size::thumb, true, "zel-control-layer-thumb-live"},
-        {Size::thumb, false, "zel-control-layer-thumb-vod"},
+        {PlayerSize::portrait, true, "zel-control-layer-portrait-live"},
+        {PlayerSize::portrait, false, "zel-control-layer-portrait-vod"},
+        {PlayerSize::fullscreen, true, "zel-control-layer-fullscreen-live"},
+        {PlayerSize::fullscreen, false, "zel-control-layer-fullscreen-vod"},
+        {PlayerSize::thumb, true, "zel-control-layer-thumb-live"},
+        {PlayerSize::thumb, false, "zel-control-layer-thumb-vod"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +94,7 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
 }
 
 TEST_F(ControlLayerGoldenTest, SettingsOverlayWithTwoAudioTracks) {
-    auto player = startByTouch(false, Size::portrait);
+    auto player = startByTouch(false, PlayerSize::portrait);
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
     ui::TouchSimulator(appWindow).tap(*layer->settingsButton());
