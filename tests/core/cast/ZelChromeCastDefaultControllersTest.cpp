@@ -183,7 +183,7 @@ TEST_F(DefaultControllersTest, ExpandedLayoutConstantsByIdiomAndOrientation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Application::shared().reset();
-        Device::current().setUserInterfaceIdiom(c.idiom);
+        platform::ui::Device::current().setUserInterfaceIdiom(c.idiom);
         if (c.idiom == UserInterfaceIdiom::pad)
             Screen::setPortraitSize({768, 1024});
         auto host = ViewController::create();
@@ -191,7 +191,7 @@ TEST_F(DefaultControllersTest, ExpandedLayoutConstantsByIdiomAndOrientation) {
         w->setRootViewController(host);
         w->makeKeyAndVisible();
         if (c.landscapeAtLoad) {
-            Device::current().turn(DeviceOrientation::landscapeLeft);
+            platform::ui::Device::current().turn(DeviceOrientation::landscapeLeft);
             sim.advance(1);
         }
         auto expanded = ZelChromeCastDefaultExpandedController::create();
@@ -205,7 +205,7 @@ TEST_F(DefaultControllersTest, ExpandedLayoutConstantsByIdiomAndOrientation) {
         EXPECT_EQ(expanded->closeButton()->frame(),
                   Rect(w->bounds().size.width - 22 - 36, 22, 36, 36));
 
-        Device::current().turn(c.turnTo);
+        platform::ui::Device::current().turn(c.turnTo);
         sim.advance(1);
         w->layoutIfNeeded();
         EXPECT_EQ(expanded->contentView()->frame(), c.afterTurn);

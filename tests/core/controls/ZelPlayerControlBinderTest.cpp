@@ -19,7 +19,7 @@
 using namespace zel;
 using namespace zel::platform;
 using namespace zel::test;
-using Type = ZelPlayerControlType;
+using ControlType = ZelPlayerControlType;
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST(ZelPlayerControlBinderTest, BindingTwiceUnderAnyKindChangesNothing) {
     binding->bindProgressSlider(slider);
     binding->bindVolumeSlider(slider); // another kind: still refused
     ASSERT_EQ(binding->binder()->controls().size(), 1u);
-    EXPECT_EQ(binding->binder()->controls()[0].type, Type::PROGRESS_SLIDER);
+    EXPECT_EQ(binding->binder()->controls()[0].type, ControlType::PROGRESS_SLIDER);
     EXPECT_EQ(slider->gestureRecognizers().size(), 1u) << "one tap, one seek";
     EXPECT_DOUBLE_EQ(slider->value(), 0.7) << "not brought to the target again";
 
@@ -213,7 +213,7 @@ TEST(ZelPlayerControlBinderTest, TwoControlsOfOneKindAreBothUpdatedInBindingOrde
     auto target = RecordingPlaybackTarget::vod(60.0f);
     binding->bindControlable(target);
     std::vector<std::shared_ptr<ui::View>> visited;
-    binding->modifier()->updateViews({Type::ELAPSED_TIME_LABEL, Type::PLAY_BUTTON},
+    binding->modifier()->updateViews({ControlType::ELAPSED_TIME_LABEL, ControlType::PLAY_BUTTON},
                                      [&](ui::View& v) { visited.push_back(v.shared()); });
     EXPECT_EQ(visited, (std::vector<std::shared_ptr<ui::View>>{first, second}));
     binding->modifier()->updateVodLabels(0.5f);

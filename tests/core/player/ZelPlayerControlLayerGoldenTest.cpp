@@ -20,21 +20,21 @@ using zel::test::PlayerTest;
 
 namespace {
 
-enum class Size { portrait, fullscreen, landscape, thumb };
+enum class PlayerSize { portrait, fullscreen, landscape, thumb };
 
 // The control layer as a viewer sees it: started from the preview by a tap, the controls shown,
 // drawn with the picture and every layer of the player.
 class ControlLayerGoldenTest : public PlayerTest {
 protected:
-    std::shared_ptr<ZelPlayer> startByTouch(bool live, Size size) {
+    std::shared_ptr<ZelPlayer> startByTouch(bool live, PlayerSize size) {
         av::SimMediaScript script;
         script.duration = live ? NAN : 600;
         script.audioOptions = {{"a1", "English", "English", "en"},
                                {"a2", "Deutsch", "Deutsch", "de"}};
         backend->script(std::string(streamUrl) + "?dw=600", script);
-        if (size == Size::thumb)
+        if (size == PlayerSize::thumb)
             container->setFrame({0, 0, 240, 135});
-        if (size == Size::landscape) {
+        if (size == PlayerSize::landscape) {
             // A portrait-only host: going full screen turns the device, and the player view
             // turns with it over the upright host.
             auto portraitOnly = platform::ui::ViewController::make<test::HostController>();
@@ -48,7 +48,7 @@ protected:
         sim.advance(1.0);
         ui::TouchSimulator(appWindow).tap(*container);
         sim.advance(2.0);
-        if (size == Size::fullscreen || size == Size::landscape) {
+        if (size == PlayerSize::fullscreen || size == PlayerSize::landscape) {
             // The fullscreen mode lays the controls out in their wide set.
             player->changePlayerMode(ZelPlayerModeState::fullscreen);
             sim.advance(1.0);
@@ -76,18 +76,18 @@ protected:
 
 TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
     struct Case {
-        Size size;
+        PlayerSize size;
         bool live;
         const char* name;
     } cases[] = {
-        {Size::portrait, true, "zel-control-layer-portrait-live"},
-        {Size::portrait, false, "zel-control-layer-portrait-vod"},
-        {Size::fullscreen, true, "zel-control-layer-fullscreen-live"},
-        {Size::fullscreen, false, "zel-control-layer-fullscreen-vod"},
-        {Size::landscape, true, "zel-control-layer-landscape-live"},
-        {Size::landscape, false, "zel-control-layer-landscape-vod"},
-        {Size::thumb, true, "zel-control-layer-thumb-live"},
-        {Size::thumb, false, "zel-control-layer-thumb-vod"},
+        {PlayerSize::portrait, true, "zel-control-layer-portrait-live"},
+        {PlayerSize::portrait, false, "zel-control-layer-portrait-vod"},
+        {PlayerSize::fullscreen, true, "zel-control-layer-fullscreen-live"},
+        {PlayerSize::fullscreen, false, "zel-control-layer-fullscreen-vod"},
+        {PlayerSize::landscape, true, "zel-control-layer-landscape-live"},
+        {PlayerSize::landscape, false, "zel-control-layer-landscape-vod"},
+        {PlayerSize::thumb, true, "zel-control-layer-thumb-live"},
+        {PlayerSize::thumb, false, "zel-control-layer-thumb-vod"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
         EXPECT_TRUE(layer);
         if (layer) {
             EXPECT_EQ(layer->contentView()->alpha(), 1);
-            if (c.size == Size::landscape) {
+            if (c.size == PlayerSize::landscape) {
                 EXPECT_EQ(player->currentPlayerMode(), ZelPlayerModeState::fullscreen);
                 EXPECT_EQ(platform::ui::Application::shared().statusBarOrientation(),
                           platform::ui::InterfaceOrientation::landscapeLeft);
@@ -105,7 +105,7 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
             }
             EXPECT_TRUE(matches(*layer, c.name));
         }
-        if (c.size == Size::landscape) {
+        if (c.size == PlayerSize::landscape) {
             player->changePlayerMode(ZelPlayerModeState::inline_);
             sim.advance(1.0);
         }
@@ -119,7 +119,7 @@ TEST_F(ControlLayerGoldenTest, ControlsShownInEachSizeLiveAndOnDemand) {
 }
 
 TEST_F(ControlLayerGoldenTest, SettingsOverlayWithTwoAudioTracks) {
-    auto player = startByTouch(false, Size::portrait);
+    auto player = startByTouch(false, PlayerSize::portrait);
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
     ui::TouchSimulator(appWindow).tap(*layer->settingsButton());

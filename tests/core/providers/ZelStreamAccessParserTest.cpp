@@ -9,18 +9,19 @@ using namespace zel;
 
 namespace {
 
-std::vector<std::uint8_t> bytes(const std::string& text) {
+std::vector<std::uint8_t> bodyBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-std::optional<std::string> text(const std::optional<platform::Url>& url) {
+std::optional<std::string> urlText(const std::optional<platform::Url>& url) {
     return url ? std::optional(url->absoluteString()) : std::nullopt;
 }
 
 ZelError composed(const std::optional<std::string>& body) {
     ZelStreamAccessParser parser;
-    auto error = parser.composeError(
-        ZelHttpResponse{403, {}}, body ? std::optional(bytes(*body)) : std::nullopt, std::nullopt);
+    auto error =
+        parser.composeError(ZelHttpResponse{403, {}},
+                            body ? std::optional(bodyBytes(*body)) : std::nullopt, std::nullopt);
     auto zelError = asZelError(error);
     EXPECT_TRUE(zelError);
     return zelError.value_or(zel::error(ZelErrorType::configError));
@@ -87,20 +88,20 @@ TEST(ZelStreamAccessParserTest, ReadsTheTokenEndpointOrTheStream) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto reply = ZelStreamAccessParser().parse(bytes(c.body));
-        EXPECT_EQ(text(reply.akamaiStreamAccessUrl), c.akamai);
-        EXPECT_EQ(text(reply.streamUrl), c.stream);
+        const auto reply = ZelStreamAccessParser().parse(bodyBytes(c.body));
+        EXPECT_EQ(urlText(reply.akamaiStreamAccessUrl), c.akamai);
+        EXPECT_EQ(urlText(reply.streamUrl), c.stream);
     }
 }
 
 TEST(ZelStreamAccessParserTest, ReadsCodeStatusAndMessageOnlyWithTheirTypes) {
     auto reply = ZelStreamAccessParser().parse(
-        bytes(R"({"code":209,"status":"error","message":"Not here","data":{}})"));
+        bodyBytes(R"({"code":209,"status":"error","message":"Not here","data":{}})"));
     EXPECT_EQ(reply.code, 209);
     EXPECT_EQ(reply.status, "error");
     EXPECT_EQ(reply.message, "Not here");
 
-    reply = ZelStreamAccessParser().parse(bytes(R"({"code":"209","status":1,"message":null})"));
+    reply = ZelStreamAccessParser().parse(bodyBytes(R"({"code":"209","status":1,"message":null})"));
     EXPECT_FALSE(reply.code);
     EXPECT_FALSE(reply.status);
     EXPECT_FALSE(reply.message);
@@ -109,7 +110,7 @@ TEST(ZelStreamAccessParserTest, ReadsCodeStatusAndMessageOnlyWithTheirTypes) {
 TEST(ZelStreamAccessParserTest, BodyThatIsNoJsonObjectFailsTheParse) {
     for (std::string body :
          {"", "<html>busy</html>", "[]", "\"text\"", "12", "null", "{\"data\":", "\xff\xfe"}) {
-        EXPECT_THROW(ZelStreamAccessParser().parse(bytes(body)), ZelParseError) << body;
+        EXPECT_THROW(ZelStreamAccessParser().parse(bodyBytes(body)), ZelParseError) << body;
     }
 }
 

@@ -18,12 +18,12 @@ namespace rx = platform::rx;
 namespace {
 
 constexpr const char* accessUrl = "https://api.example/streamaccess/7";
-constexpr const char* tokenUrl = "https://token.example/t/7";
+constexpr const char* akamaiTokenUrl = "https://token.example/t/7";
 constexpr const char* okToken =
     R"(<data><token status="0" auth="tok" url="https://cdn.example/m.m3u8"/></data>)";
 constexpr const char* secret = "Bearer s3cr3t-viewer";
 
-struct Outcome {
+struct CallOutcome {
     std::optional<Url> url;
     std::exception_ptr error;
     int events = 0;
@@ -34,8 +34,8 @@ struct Outcome {
 
 class StreamAccessTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Outcome> call(const JsonObject& data) {
-        auto outcome = std::make_shared<Outcome>();
+    std::shared_ptr<CallOutcome> call(const JsonObject& data) {
+        auto outcome = std::make_shared<CallOutcome>();
         outcome->subscription = provider->streamUrl(data).subscribe(
             [outcome](const Url& url) {
                 outcome->url = url;
@@ -81,7 +81,7 @@ TEST_F(StreamAccessTest, InvalidInputFailsAtOnceWithoutARequest) {
          1100,
          R"(StreamAccess Input Data:["authorization": "<redacted>"])" + missing},
         {"stream-access URL a number, token URL fine",
-         {{"streamAccessUrl", 5}, {"akmaiStreamAccessUrl", tokenUrl}},
+         {{"streamAccessUrl", 5}, {"akmaiStreamAccessUrl", akamaiTokenUrl}},
          1100,
          R"(StreamAccess Input Data:["akmaiStreamAccessUrl": "https://token.example/t/7", )"
          R"("streamAccessUrl": 5])" +
@@ -157,19 +157,19 @@ TEST_F(StreamAccessTest, PostCarriesOnlyATextAuthorization) {
 }
 
 TEST_F(StreamAccessTest, NamedTokenUrlSkipsTheStreamAccessService) {
-    sim.http().reply("GET", tokenUrl, 200, okToken);
+    sim.http().reply("GET", akamaiTokenUrl, 200, okToken);
     for (const auto& data :
-         {JsonObject{{"akmaiStreamAccessUrl", tokenUrl}},
-          JsonObject{{"streamAccessUrl", accessUrl}, {"akmaiStreamAccessUrl", tokenUrl}}}) {
+         {JsonObject{{"akmaiStreamAccessUrl", akamaiTokenUrl}},
+          JsonObject{{"streamAccessUrl", accessUrl}, {"akmaiStreamAccessUrl", akamaiTokenUrl}}}) {
         auto outcome = call(data);
         sim.runUntilIdle();
         ASSERT_TRUE(outcome->url);
         EXPECT_EQ(outcome->url->absoluteString(), "https://cdn.example/m.m3u8?hdnea=tok");
     }
     EXPECT_TRUE(sim.http().requestsTo("POST", "").empty());
-    ASSERT_EQ(sim.http().requestsTo("GET", tokenUrl).size(), 2u);
+    ASSERT_EQ(sim.http().requestsTo("GET", akamaiTokenUrl).size(), 2u);
     platform::HttpReply sent;
-    sent.headers = sim.http().requestsTo("GET", tokenUrl)[0].headers;
+    sent.headers = sim.http().requestsTo("GET", akamaiTokenUrl)[0].headers;
     EXPECT_EQ(sent.header("Content-Type"), "application/xml,text/html");
     EXPECT_FALSE(sent.header("authorization"));
 }
@@ -213,11 +213,11 @@ TEST_F(StreamAccessTest, AReplyToASupersededCallNeverAnswersTheNewOne) {
 TEST_F(StreamAccessTest, AReplyAfterCancellationStillMovesTheRelays) {
     sim.http().reply("POST", accessUrl, 200,
                      R"({"data":{"stream-access":["//token.example/t/7"]}})", {}, 1.0);
-    sim.http().reply("GET", tokenUrl, 200, okToken, {}, 1.0);
+    sim.http().reply("GET", akamaiTokenUrl, 200, okToken, {}, 1.0);
     auto outcome = call({{"streamAccessUrl", accessUrl}});
     outcome->subscription->dispose();
     sim.advance(1.0);
-    EXPECT_EQ(provider->akamaiStreamAccessUrlString().value(), tokenUrl);
+    EXPECT_EQ(provider->akamaiStreamAccessUrlString().value(), akamaiTokenUrl);
     sim.advance(1.0);
     ASSERT_TRUE(provider->finalUrl().value());
     EXPECT_EQ(provider->finalUrl().value()->absoluteString(),
@@ -238,8 +238,8 @@ TEST_F(StreamAccessTest, AReplyAfterTheProviderWentReachesNobody) {
 
 TEST_F(StreamAccessTest, ASubscriberThatAsksAgainFromItsCallbackGetsItsOwnAnswer) {
     sim.http().reply("POST", accessUrl, 200, R"({"data":{"stream":"https://cdn.example/a"}})");
-    auto again = std::make_shared<Outcome>();
-    auto first = std::make_shared<Outcome>();
+    auto again = std::make_shared<CallOutcome>();
+    auto first = std::make_shared<CallOutcome>();
     first->subscription =
         provider->streamUrl({{"streamAccessUrl", accessUrl}}).subscribe([&](const Url&) {
             ++first->events;

@@ -13,15 +13,15 @@ using zel::platform::rx::Single;
 
 namespace {
 
-struct Outcome {
+struct UrlOutcome {
     std::optional<Url> url;
     std::optional<zel::ZelError> error;
     int events = 0;
 };
 
 // The direct provider answers while it is subscribed.
-Outcome subscribe(const Single<Url>& single) {
-    Outcome outcome;
+UrlOutcome subscribe(const Single<Url>& single) {
+    UrlOutcome outcome;
     single.subscribe(
         [&outcome](const Url& url) {
             outcome.url = url;

@@ -38,7 +38,7 @@ public:
     }
 };
 
-ZelAdvertisementItem item(ZelAdSlotType slot, std::string id) {
+ZelAdvertisementItem adItem(ZelAdSlotType slot, std::string id) {
     ZelAdvertisementItem ad;
     ad.slotType = slot;
     ad.id = std::move(id);
@@ -79,8 +79,8 @@ protected:
 TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     auto config = vodConfig();
     config->advertisement()->enabled = true;
-    config->advertisement()->adItems = {item(ZelAdSlotType::inVideo, "mid"),
-                                        item(ZelAdSlotType::postroll, "post")};
+    config->advertisement()->adItems = {adItem(ZelAdSlotType::inVideo, "mid"),
+                                        adItem(ZelAdSlotType::postroll, "post")};
     auto player = inlinePlayer(config);
     player->start();
     sim.advance(1.0);
@@ -95,7 +95,7 @@ TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     auto& ads = static_cast<ScriptedAdProvider&>(*session->advertisementProvider());
     EXPECT_TRUE(ads.requests.empty());
 
-    config->advertisement()->adItems.push_back(item(ZelAdSlotType::preroll, "pre"));
+    config->advertisement()->adItems.push_back(adItem(ZelAdSlotType::preroll, "pre"));
     receiver->pause();
     receiver->commands.clear();
     player->play();

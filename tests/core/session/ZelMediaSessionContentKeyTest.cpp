@@ -12,7 +12,7 @@ using namespace zel::test;
 namespace {
 
 constexpr const char* certUrl = "https://keys.example/cert";
-constexpr const char* tokenUrl = "https://keys.example/token";
+constexpr const char* keyTokenUrl = "https://keys.example/token";
 constexpr const char* licenceUrl = "https://keys.example/ckc";
 
 /// A protected stream: DRM settings in the configuration, the key service on fake HTTP.
@@ -22,11 +22,11 @@ public:
         auto drm = std::make_shared<ZelDRM>();
         drm->enabled = true;
         drm->certificate = platform::Url::parse(certUrl);
-        drm->tokenUrl = platform::Url::parse(tokenUrl);
+        drm->tokenUrl = platform::Url::parse(keyTokenUrl);
         drm->licenseAcquisitionUrl = platform::Url::parse(std::string(licenceUrl) + "?t=");
         config->setDrm(drm);
         sim.http().reply("GET", certUrl, 200, "CERT");
-        sim.http().reply("POST", tokenUrl, 200, R"({"data":{"token":"tok"}})");
+        sim.http().reply("POST", keyTokenUrl, 200, R"({"data":{"token":"tok"}})");
         sim.http().reply("POST", licenceUrl, 200,
                          R"({"ckc":")" + platform::base64Encode(std::string("KEY")) + R"("})");
     }
@@ -68,7 +68,7 @@ TEST_F(ContentKeySessionTest, AFailedKeyExchangeFailsTheSession) {
         {"licence refused", [](auto& http) { http.reply("POST", licenceUrl, 403, "no"); }},
         {"licence without key", [](auto& http) { http.reply("POST", licenceUrl, 200, "{}"); }},
         {"key server unreachable",
-         [](auto& http) { http.failTransport("POST", tokenUrl, "refused"); }},
+         [](auto& http) { http.failTransport("POST", keyTokenUrl, "refused"); }},
         {"key URL without content id", [](auto&) {}, "skd://"},
         {"key URL of another scheme", [](auto&) {}, "sdk://content-1"},
     };
@@ -83,7 +83,7 @@ TEST_F(ContentKeySessionTest, AFailedKeyExchangeFailsTheSession) {
         EXPECT_TRUE(player()->contentKeyRequests()[0]->error());
         // Put the working routes back for the next case.
         sim.http().reply("GET", certUrl, 200, "CERT");
-        sim.http().reply("POST", tokenUrl, 200, R"({"data":{"token":"tok"}})");
+        sim.http().reply("POST", keyTokenUrl, 200, R"({"data":{"token":"tok"}})");
         sim.http().reply("POST", licenceUrl, 200,
                          R"({"ckc":")" + platform::base64Encode(std::string("KEY")) + R"("})");
     }

@@ -26,7 +26,7 @@ namespace {
 
 const std::string kSource = "https://media.example/show/index.m3u8";
 // What the asset composes from it: the DVR window of the default configuration.
-const std::string kStreamUrl = kSource + "?dw=600";
+const std::string kComposedStreamUrl = kSource + "?dw=600";
 
 class RecordingPicture : public ZelPlayerPictureTarget {
 public:
@@ -82,7 +82,7 @@ protected:
     void load(SimMediaScript script = {}, ZelFeatureConfig features = {},
               ZelMediaSessionControllerAVPlayer::ResourceLoaderDelegateMaker drm = {},
               bool runLoop = true) {
-        backend->script(kStreamUrl, script);
+        backend->script(kComposedStreamUrl, script);
         asset = validAsset();
         auto advertisement = std::make_shared<ZelAdvertisement>();
         advertisement->triggerUrlPath = "https://ads.example/trigger/";
@@ -103,7 +103,7 @@ protected:
     std::shared_ptr<PlayerItem> item() const { return channel->player()->currentItem(); }
 };
 
-SimMediaScript liveScript() {
+SimMediaScript liveWindowScript() {
     SimMediaScript script;
     script.duration = std::numeric_limits<double>::quiet_NaN();
     script.liveWindow = 30.0;
@@ -136,7 +136,7 @@ TEST_F(ChannelTest, LoadsTheStreamThenObservesAndHandsOverThePlayer) {
     EXPECT_FALSE(completions[0]);
     EXPECT_TRUE(channel->isObserving());
     EXPECT_TRUE(channel->hasPositionObserver());
-    EXPECT_EQ(item()->asset()->url(), kStreamUrl);
+    EXPECT_EQ(item()->asset()->url(), kComposedStreamUrl);
     EXPECT_EQ(picture->players, std::vector{channel->player()});
     EXPECT_EQ(analyticsLog, (std::vector<std::string>{"first start", "second start"}));
     auto audio = AudioSession::shared();
@@ -334,7 +334,7 @@ TEST_F(ChannelTest, PositionTicksEveryTenthOfASecondOnTheVirtualClock) {
 }
 
 TEST_F(ChannelTest, ALiveStreamReportsItsWindowAndTheDistanceToTheEdge) {
-    load(liveScript());
+    load(liveWindowScript());
     EXPECT_EQ(data().streamType(), ZelMediaSessionStreamType::livestream);
     EXPECT_TRUE(std::isnan(data().duration()));
     EXPECT_EQ(delegate->only("range").back(), "range 70 30");
@@ -369,7 +369,7 @@ TEST_F(ChannelTest, BufferIsAFractionOfTheStreamOnlyCappedForLive) {
     asset->release();
 
     delegate = std::make_shared<test::RecordingPlaybackSignalsDelegate>();
-    load(liveScript());
+    load(liveWindowScript());
     item()->setLoadedTimeRanges({{70.0, 15.0}});
     EXPECT_EQ(delegate->only("buffer").back(), "buffer 0.5");
     item()->setLoadedTimeRanges({{70.0, 500.0}});
@@ -471,7 +471,7 @@ TEST_F(ChannelTest, ANewValidUrlReloadsAtTheLastPositionWithANewMetadataObserver
     asset->refresh();
     sim.runUntilIdle();
     EXPECT_NE(item(), firstItem);
-    EXPECT_EQ(item()->asset()->url(), kStreamUrl);
+    EXPECT_EQ(item()->asset()->url(), kComposedStreamUrl);
     EXPECT_NEAR(player()->seekHistory().back(), position, 0.001);
     EXPECT_NEAR(channel->player()->currentTime(), position, 0.01);
     EXPECT_FALSE(firstObserver->isObserving());
@@ -650,7 +650,7 @@ TEST_F(CommandTest, AFractionNamesATimeOfTheDurationOrOfTheLiveWindow) {
                                            {"live edge", true, max, 100.0},
                                            {"live negative overflow", true, -max, 70.0}}) {
         SCOPED_TRACE(c.name);
-        load(c.live ? liveScript() : SimMediaScript{});
+        load(c.live ? liveWindowScript() : SimMediaScript{});
         EXPECT_EQ(channel->fractionSeekTarget(c.fraction), c.target);
         channel->reset();
         asset->release();
@@ -661,7 +661,7 @@ TEST_F(CommandTest, AFractionNamesATimeOfTheDurationOrOfTheLiveWindow) {
 }
 
 TEST_F(CommandTest, TheLiveEdgeSeekLandsAtTheEndOfTheWindow) {
-    load(liveScript());
+    load(liveWindowScript());
     bool completed = false;
     channel->seek(std::numeric_limits<double>::max(), nullptr, [&] { completed = true; });
     sim.runUntilIdle();

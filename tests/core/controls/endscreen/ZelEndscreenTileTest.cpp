@@ -32,7 +32,7 @@ protected:
     std::shared_ptr<ImmediateImageLoader> images = std::make_shared<ImmediateImageLoader>();
 };
 
-void expectRect(const Rect& actual, Rect expected) {
+void expectFrame(const Rect& actual, Rect expected) {
     EXPECT_NEAR(actual.minX(), expected.minX(), 1e-6);
     EXPECT_NEAR(actual.minY(), expected.minY(), 1e-6);
     EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
@@ -66,7 +66,7 @@ TEST_F(ZelEndscreenTileTest, PictureIsSixteenByNineBesideOrAboveTheTitle) {
     tile->compose();
 
     tile->activateConstraints(ZelEndscreenTileType::thumb);
-    expectRect(tile->imageView()->frame(), {0, 0, 160, 90});
+    expectFrame(tile->imageView()->frame(), {0, 0, 160, 90});
     EXPECT_NEAR(tile->titleLabel()->frame().minX(), 164, 1e-6);
     EXPECT_NEAR(tile->titleLabel()->frame().maxX(), 300, 1e-6);
     EXPECT_NEAR(tile->titleLabel()->frame().minY(), 0, 1e-6);
@@ -78,7 +78,7 @@ TEST_F(ZelEndscreenTileTest, PictureIsSixteenByNineBesideOrAboveTheTitle) {
 
     tile->setFrame({0, 0, 160, 200});
     tile->activateConstraints(ZelEndscreenTileType::default_);
-    expectRect(tile->imageView()->frame(), {0, 0, 160, 90});
+    expectFrame(tile->imageView()->frame(), {0, 0, 160, 90});
     EXPECT_NEAR(tile->titleLabel()->frame().minY(), 90, 1e-6);
     EXPECT_NEAR(tile->titleLabel()->frame().width(), 160, 1e-6);
     EXPECT_LE(tile->titleLabel()->frame().maxY(), 200 + 1e-6);
@@ -126,6 +126,6 @@ TEST_F(ZelEndscreenTileTest, CellIsFilledByItsTileWhichLeavesTouchesToTheCell) {
     EXPECT_EQ(tile->superview(), cell);
     EXPECT_FALSE(tile->isUserInteractionEnabled());
     cell->layoutIfNeeded();
-    expectRect(tile->frame(), {0, 0, 200, 70});
+    expectFrame(tile->frame(), {0, 0, 200, 70});
     EXPECT_FALSE(cell->item);
 }

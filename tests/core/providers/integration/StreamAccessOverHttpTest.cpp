@@ -17,7 +17,7 @@ using test::ScriptedReply;
 
 namespace {
 
-constexpr const char* viewer = "Bearer viewer-77";
+constexpr const char* viewerAuthorization = "Bearer viewer-77";
 
 /// Hands every request to the real loader, with the time-out cut short so that a slow service
 /// is proven by outcome within a test's time; the time-out each request asked for is kept.
@@ -84,8 +84,8 @@ TEST_F(StreamAccessOverHttp, NamedTokenEndpointIsAskedDirectly) {
     server.reply("GET", "/token/7", 200,
                  tokenReply(R"(status="0" auth="st=1~exp=2~hmac=ab" url=")" +
                             server.url("/media/master.m3u8?v=3") + "\""));
-    auto outcome =
-        streamUrl({{"akmaiStreamAccessUrl", server.url("/token/7")}, {"authorization", viewer}});
+    auto outcome = streamUrl(
+        {{"akmaiStreamAccessUrl", server.url("/token/7")}, {"authorization", viewerAuthorization}});
     ASSERT_TRUE(outcome.url);
     EXPECT_EQ(outcome.url->absoluteString(),
               server.url("/media/master.m3u8?v=3&hdnea=st%3D1~exp%3D2~hmac%3Dab"));
@@ -102,14 +102,14 @@ TEST_F(StreamAccessOverHttp, PostRoadSendsTheAuthorizationAndTakesTheStream) {
     server.reply("POST", "/access/7", 200,
                  R"({"code":0,"data":{"stream":{"hls":")" + server.url("/media/master.m3u8") +
                      R"("}}})");
-    auto outcome =
-        streamUrl({{"streamAccessUrl", server.url("/access/7")}, {"authorization", viewer}});
+    auto outcome = streamUrl(
+        {{"streamAccessUrl", server.url("/access/7")}, {"authorization", viewerAuthorization}});
     ASSERT_TRUE(outcome.url);
     EXPECT_EQ(outcome.url->absoluteString(), server.url("/media/master.m3u8"));
     ASSERT_EQ(server.requestCount(), 1u);
     const auto sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
-    EXPECT_EQ(sent.header("authorization"), viewer);
+    EXPECT_EQ(sent.header("authorization"), viewerAuthorization);
     EXPECT_EQ(sent.headerValues("Content-Type"),
               std::vector<std::string>{"application/json,text/html"});
     EXPECT_EQ(sent.body, "");
@@ -123,8 +123,8 @@ TEST_F(StreamAccessOverHttp, TokenRoadFollowsTheEndpointTheServiceNames) {
     server.reply(
         "GET", "/token/7", 200,
         tokenReply(R"(status="0" auth="a&b=c?d" url=")" + server.url("/media/m.m3u8") + "\""));
-    auto outcome =
-        streamUrl({{"streamAccessUrl", server.url("/access/7")}, {"authorization", viewer}});
+    auto outcome = streamUrl(
+        {{"streamAccessUrl", server.url("/access/7")}, {"authorization", viewerAuthorization}});
     ASSERT_TRUE(outcome.url);
     EXPECT_EQ(outcome.url->absoluteString(), server.url("/media/m.m3u8?hdnea=a%26b%3Dc?d"));
     EXPECT_EQ(outcome.url->queryItems().back().value, "a&b=c?d");
@@ -146,7 +146,8 @@ TEST_F(StreamAccessOverHttp, EveryErrorOfTheRoadReachesTheCaller) {
         std::optional<std::string> technical; // none: the kind's own text
     };
     const auto post = [](LoopbackServer& s) {
-        return JsonObject{{"streamAccessUrl", s.url("/access")}, {"authorization", viewer}};
+        return JsonObject{{"streamAccessUrl", s.url("/access")},
+                          {"authorization", viewerAuthorization}};
     };
     const auto token = [](LoopbackServer& s) {
         return JsonObject{{"akmaiStreamAccessUrl", s.url("/token")}};
@@ -164,7 +165,7 @@ TEST_F(StreamAccessOverHttp, EveryErrorOfTheRoadReachesTheCaller) {
         {"input without either key",
          none,
          [](LoopbackServer&) {
-             return JsonObject{{"authorization", viewer}};
+             return JsonObject{{"authorization", viewerAuthorization}};
          },
          1100,
          1100,
