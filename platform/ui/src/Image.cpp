@@ -2,7 +2,7 @@
 
 #include "ImageDecoder.hpp"
 #include "zel/platform/LibraryResources.hpp"
-#include "zel/platform/ui/Screen.hpp"
+#include "zel/platform/ui/ImageContext.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -98,26 +98,16 @@ const std::vector<std::uint8_t>& Image::pixels() const {
 }
 
 std::shared_ptr<Image> Image::filledCircle(double diameter, const Color& color) {
-    double scale = Screen::scale();
-    int px = int(std::lround(diameter * scale));
-    if (px <= 0)
+    auto context = ImageContext::begin({diameter, diameter}, false, 0);
+    if (!context)
         return nullptr;
-    std::vector<std::uint8_t> pixels(std::size_t(px) * std::size_t(px) * 4, 0);
-    double r = px / 2.0;
-    for (int y = 0; y < px; ++y)
-        for (int x = 0; x < px; ++x) {
-            double dx = x + 0.5 - r, dy = y + 0.5 - r;
-            if (dx * dx + dy * dy > r * r)
-                continue;
-            auto* p = &pixels[(std::size_t(y) * std::size_t(px) + std::size_t(x)) * 4];
-            p[0] = std::uint8_t(std::lround(color.red * 255));
-            p[1] = std::uint8_t(std::lround(color.green * 255));
-            p[2] = std::uint8_t(std::lround(color.blue * 255));
-            p[3] = std::uint8_t(std::lround(color.alpha * 255));
-        }
-    auto image = withPixels({diameter, diameter}, scale, std::move(pixels));
-    image->name_ = "circle";
-    return image;
+    context->context().fillEllipse({0, 0, diameter, diameter}, color);
+    return context->makeImage();
+}
+
+std::shared_ptr<Image> Image::namedTemplate(const std::string& name) {
+    auto image = named(name);
+    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
 }
 
 std::shared_ptr<Image> Image::withRenderingMode(ImageRenderingMode mode) const {

@@ -10,19 +10,9 @@ namespace zel {
 
 using namespace platform::ui;
 
-ImagePtr castTemplateImage(const char* name) {
-    auto image = Image::named(name);
-    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
-}
-
 ImagePtr castDeviceIcon(const std::shared_ptr<const platform::cast::Device>& device) {
     const bool tv = device && device->type == platform::cast::DeviceType::tv;
-    return castTemplateImage(tv ? "icon_cast_tv" : "icon_cast_generic");
-}
-
-void setTextIfChanged(Label& label, std::optional<std::string> text) {
-    if (label.text() != text)
-        label.setText(std::move(text));
+    return Image::namedTemplate(tv ? "icon_cast_tv" : "icon_cast_generic");
 }
 
 bool castDialogIsPad() {

@@ -1,5 +1,6 @@
 #include "zel/cast/ZelCastButton.hpp"
 
+#include "CastDialogSources.hpp"
 #include "ZelMediaSessionControllerChromeCast.hpp"
 #include "zel/cast/ZelChromeCastDeviceListener.hpp"
 #include "zel/cast/ZelChromeCastDialogController.hpp"
@@ -68,12 +69,7 @@ void ZelCastButton::presentDialog() {
         return;
     auto channel = setupBinding(*dialog);
 
-    auto connection = ZelChromeCastConnection::make();
-    connection->setDelegate(dialog);
-    dialog->setConnection(connection);
-    auto listener = ZelChromeCastDeviceListener::create();
-    listener->setDelegate(dialog);
-    dialog->setDeviceListener(listener);
+    connectCastDialog(dialog);
 
     auto presenter = topController();
     if (!presenter) {

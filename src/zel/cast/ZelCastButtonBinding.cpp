@@ -1,6 +1,7 @@
 // The cast button binding of the controls. It is declared with the binding, binder and
 // subscriptions, and built here because the cast button, the dialog contract and the device
 // listener belong to casting, which sits above the controls.
+#include "CastDialogSources.hpp"
 #include "zel/cast/ZelCastButton.hpp"
 #include "zel/cast/ZelChromeCastDeviceListener.hpp"
 #include "zel/cast/ZelChromeCastDialogView.hpp"
@@ -30,14 +31,7 @@ void ZelPlayerControlBinder::bindChromeCastButton(
         return;
     bindControl(ZelPlayerControlType::CHROME_CAST_BUTTON, button, {}, [&]() -> Disposables {
         color(*button);
-        // Setting the delegate tells the dialog of a running session at once, before it has
-        // its connection.
-        auto connection = ZelChromeCastConnection::make();
-        connection->setDelegate(dialog);
-        dialog->setConnection(connection);
-        auto listener = ZelChromeCastDeviceListener::create();
-        listener->setDelegate(dialog);
-        dialog->setDeviceListener(listener);
+        connectCastDialog(dialog);
         return subscriptions_->subscribeToChromeCastButton(button, dialog);
     });
 }

@@ -168,8 +168,7 @@ bool ZelChromeCastDefaultDialogController::showsDeviceList() const {
 }
 
 void ZelChromeCastDefaultDialogController::updateTitleLabel() {
-    setTextIfChanged(*titleLabel_,
-                     castDialogTitle(connection_.get(), disconnectingText, connectingText));
+    titleLabel_->setText(castDialogTitle(connection_.get(), disconnectingText, connectingText));
 }
 
 void ZelChromeCastDefaultDialogController::reloadView() {

@@ -51,7 +51,7 @@ void ZelChromeCastDefaultDialogView::setUp() {
 }
 
 void ZelChromeCastDefaultDialogView::setupCloseButton() {
-    closeButton_->setImage(castTemplateImage("close"));
+    closeButton_->setImage(Image::namedTemplate("close"));
     closeButton_->setTintColor(Color::whiteColor());
     std::weak_ptr<ZelChromeCastDefaultDialogView> weak =
         std::static_pointer_cast<ZelChromeCastDefaultDialogView>(shared());
@@ -124,9 +124,9 @@ void ZelChromeCastDefaultDialogView::layoutSubviews() {
 }
 
 void ZelChromeCastDefaultDialogView::updateTitleLabel() {
-    setTextIfChanged(*titleLabel_,
-                     castDialogTitle(connection_.get(), localized("CHROMECAST_CLOSE_CONNECTION"),
-                                     localized("CHROMECAST_CONNECTING_DEVICE")));
+    titleLabel_->setText(castDialogTitle(connection_.get(),
+                                         localized("CHROMECAST_CLOSE_CONNECTION"),
+                                         localized("CHROMECAST_CONNECTING_DEVICE")));
 }
 
 bool ZelChromeCastDefaultDialogView::showsDeviceList() const {

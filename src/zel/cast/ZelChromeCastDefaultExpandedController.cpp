@@ -10,7 +10,6 @@
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Image.hpp"
-#include "zel/platform/ui/ImageContext.hpp"
 
 #include <utility>
 
@@ -19,14 +18,6 @@ namespace zel {
 using namespace platform::ui;
 
 namespace {
-
-ImagePtr circle(double side, const Color& color) {
-    auto context = ImageContext::begin({side, side}, false, 0);
-    if (!context)
-        return nullptr;
-    context->context().fillEllipse({0, 0, side, side}, color);
-    return context->makeImage();
-}
 
 void style(Label& label, const char* font, double size, const Color& color,
            TextAlignment alignment) {
@@ -140,8 +131,8 @@ void ZelChromeCastDefaultExpandedController::setupLabels() {
 
 void ZelChromeCastDefaultExpandedController::setupProgressSlider() {
     auto& slider = *progressSlider_;
-    slider.setThumbImage(circle(12, Color::black()), controlNormal);
-    slider.setThumbImage(circle(16, Color::black()), highlighted);
+    slider.setThumbImage(Image::filledCircle(12, Color::black()), controlNormal);
+    slider.setThumbImage(Image::filledCircle(16, Color::black()), highlighted);
     slider.minimumTrackTintColor = Color::lightGray();
     slider.maximumTrackTintColor = Color::gray();
     slider.setBufferViewColor(Color::fromHex("#000000"));
@@ -151,21 +142,23 @@ void ZelChromeCastDefaultExpandedController::setupProgressSlider() {
 void ZelChromeCastDefaultExpandedController::setupButtons() {
     auto& toggle = *playPauseToggleButton_;
     toggle.setContentEdgeInsets({10, 10, 10, 10});
-    toggle.setImageForMultiState(castTemplateImage("pause"), ZelMultistateButtonState::playing);
-    toggle.setImageForMultiState(castTemplateImage("play"), ZelMultistateButtonState::paused);
-    toggle.setImageForMultiState(castTemplateImage("replay"), ZelMultistateButtonState::videoEnded);
+    toggle.setImageForMultiState(Image::namedTemplate("pause"), ZelMultistateButtonState::playing);
+    toggle.setImageForMultiState(Image::namedTemplate("play"), ZelMultistateButtonState::paused);
+    toggle.setImageForMultiState(Image::namedTemplate("replay"),
+                                 ZelMultistateButtonState::videoEnded);
     toggle.setTintColor(Color::black());
     contentView_->addSubview(playPauseToggleButton_);
 
     auto& mute = *muteButton_;
     mute.setContentEdgeInsets({10, 10, 10, 10});
-    mute.setImageForMultiState(castTemplateImage("volume"), ZelMultistateButtonState::unmuted);
-    mute.setImageForMultiState(castTemplateImage("volume-mute"), ZelMultistateButtonState::muted);
+    mute.setImageForMultiState(Image::namedTemplate("volume"), ZelMultistateButtonState::unmuted);
+    mute.setImageForMultiState(Image::namedTemplate("volume-mute"),
+                               ZelMultistateButtonState::muted);
     mute.setTintColor(Color::black());
     contentView_->addSubview(muteButton_);
 
     closeButton_->setContentEdgeInsets({10, 10, 10, 10});
-    closeButton_->setImage(castTemplateImage("close"), controlNormal);
+    closeButton_->setImage(Image::namedTemplate("close"), controlNormal);
     closeButton_->setTintColor(Color::whiteColor());
     view()->addSubview(closeButton_);
 }

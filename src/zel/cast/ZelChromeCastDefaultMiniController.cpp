@@ -45,9 +45,10 @@ std::shared_ptr<ZelChromeCastDefaultMiniController> ZelChromeCastDefaultMiniCont
 void ZelChromeCastDefaultMiniController::setupPlayPauseButton() {
     auto& button = *playPauseToggleButton_;
     button.setContentEdgeInsets({10, 10, 10, 10});
-    button.setImageForMultiState(castTemplateImage("pause"), ZelMultistateButtonState::playing);
-    button.setImageForMultiState(castTemplateImage("play"), ZelMultistateButtonState::paused);
-    button.setImageForMultiState(castTemplateImage("replay"), ZelMultistateButtonState::videoEnded);
+    button.setImageForMultiState(Image::namedTemplate("pause"), ZelMultistateButtonState::playing);
+    button.setImageForMultiState(Image::namedTemplate("play"), ZelMultistateButtonState::paused);
+    button.setImageForMultiState(Image::namedTemplate("replay"),
+                                 ZelMultistateButtonState::videoEnded);
     button.setTintColor(Color::black());
 }
 

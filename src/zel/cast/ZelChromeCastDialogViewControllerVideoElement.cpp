@@ -75,9 +75,10 @@ void ZelChromeCastDialogViewControllerVideoElement::setUp() {
 
 void ZelChromeCastDialogViewControllerVideoElement::setupPlayPauseToggleButton() {
     toggle_->setContentEdgeInsets({4, 4, 4, 4});
-    toggle_->setImageForMultiState(castTemplateImage("pause"), ZelMultistateButtonState::playing);
-    toggle_->setImageForMultiState(castTemplateImage("play"), ZelMultistateButtonState::paused);
-    toggle_->setImageForMultiState(castTemplateImage("replay"),
+    toggle_->setImageForMultiState(Image::namedTemplate("pause"),
+                                   ZelMultistateButtonState::playing);
+    toggle_->setImageForMultiState(Image::namedTemplate("play"), ZelMultistateButtonState::paused);
+    toggle_->setImageForMultiState(Image::namedTemplate("replay"),
                                    ZelMultistateButtonState::videoEnded);
     toggle_->setTintColor(Color::whiteColor());
 }
@@ -120,7 +121,7 @@ void ZelChromeCastDialogViewControllerVideoElement::reloadView() {
     if (!media) {
         if (imageView_->image())
             imageView_->setImage(nullptr);
-        setTextIfChanged(*titleLabel_, std::string());
+        titleLabel_->setText(std::string());
         noMedia_->setHidden(false);
         titleBackground_->setHidden(true);
         toggle_->setHidden(true);
@@ -134,8 +135,7 @@ void ZelChromeCastDialogViewControllerVideoElement::reloadView() {
         image = picker->selectImage({cast::ImagePickerImageType::castDialog, 0, 0}, metadata);
     ImageLoader::shared()->load(imageView_, webImageUrl(image), {});
     noMedia_->setHidden(true);
-    setTextIfChanged(*titleLabel_,
-                     metadata.string(cast::MediaMetadata::titleKey).value_or(std::string()));
+    titleLabel_->setText(metadata.string(cast::MediaMetadata::titleKey).value_or(std::string()));
     titleBackground_->setHidden(false);
     toggle_->setHidden(false);
 }

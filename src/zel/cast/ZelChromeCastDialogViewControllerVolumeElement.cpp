@@ -23,7 +23,7 @@ ImagePtr thumb(double diameter) {
 }
 
 ImagePtr imageOrEmpty(const char* name) {
-    auto image = castTemplateImage(name);
+    auto image = Image::namedTemplate(name);
     return image ? image : Image::make(Size{});
 }
 

@@ -2,7 +2,7 @@
 
 #include "zel/controls/ZelSlider.hpp"
 #include "zel/platform/ui/Button.hpp"
-#include "zel/platform/ui/ImageContext.hpp"
+#include "zel/platform/ui/Image.hpp"
 #include "zel/platform/ui/Label.hpp"
 
 namespace zel {
@@ -14,12 +14,7 @@ namespace {
 // A filled circle of the thumb's diameter; none when no picture can be drawn at that size, so
 // that the platform's own thumb shows.
 ImagePtr thumbImage(float thumbSize, const Color& color) {
-    double side = double(thumbSize) * 0.5 * 2;
-    auto context = ImageContext::begin({side, side}, false, 0);
-    if (!context)
-        return nullptr;
-    context->context().fillEllipse({0, 0, side, side}, color);
-    return context->makeImage();
+    return Image::filledCircle(double(thumbSize), color);
 }
 
 } // namespace

@@ -36,11 +36,6 @@ using namespace platform::ui;
 
 namespace {
 
-ImagePtr templateImage(const char* name) {
-    auto image = Image::named(name);
-    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
-}
-
 void setShadow(View& view, double opacity) {
     view.layer().shadowColor = Color::black();
     view.layer().shadowOpacity = opacity;
@@ -171,9 +166,10 @@ void ZelPlayerControlLayerDefault::setupStackViews() {
 void ZelPlayerControlLayerDefault::setupPlayPauseToggle() {
     auto& toggle = *playPauseToggleButton_;
     fadingHandler_->addEvents(toggle);
-    toggle.setImageForMultiState(templateImage("pause"), ZelMultistateButtonState::playing);
-    toggle.setImageForMultiState(templateImage("play"), ZelMultistateButtonState::paused);
-    toggle.setImageForMultiState(templateImage("play"), ZelMultistateButtonState::videoEnded);
+    toggle.setImageForMultiState(Image::namedTemplate("pause"), ZelMultistateButtonState::playing);
+    toggle.setImageForMultiState(Image::namedTemplate("play"), ZelMultistateButtonState::paused);
+    toggle.setImageForMultiState(Image::namedTemplate("play"),
+                                 ZelMultistateButtonState::videoEnded);
     setShadow(toggle, 0.5);
     if (controlBinding_)
         controlBinding_->bindPlayPauseToggle(playPauseToggleButton_);
@@ -200,7 +196,7 @@ void ZelPlayerControlLayerDefault::setupLiveButton() {
     auto& button = *liveButton_;
     fadingHandler_->addEvents(button);
     button.setTintColor(Color::whiteColor());
-    button.setImage(templateImage("live-indicator"));
+    button.setImage(Image::namedTemplate("live-indicator"));
     button.setTitle("LIVE");
     button.titleLabel()->setFont(getRoboto("RobotoCondensed-Regular", 16));
     button.titleEdgeInsets = {0, -5, 0, 5};
@@ -225,7 +221,7 @@ void ZelPlayerControlLayerDefault::setupPromotionButton() {
 }
 
 void ZelPlayerControlLayerDefault::setupSettingsButton() {
-    settingsButton_->setImage(templateImage("settings"));
+    settingsButton_->setImage(Image::namedTemplate("settings"));
     settingsButton_->contentEdgeInsets = {8, 8, 8, 8};
     settingsButton_->setTintColor(Color::whiteColor());
     settingsButton_->imageView()->setContentMode(ContentMode::scaleAspectFit);
@@ -240,7 +236,7 @@ void ZelPlayerControlLayerDefault::setupSettingsButton() {
 
 void ZelPlayerControlLayerDefault::setupExternalChannelsButton() {
     externalChannelsButton_->contentEdgeInsets = {6, 6, 6, 6};
-    externalChannelsButton_->setImage(templateImage("icon_cast_tv"));
+    externalChannelsButton_->setImage(Image::namedTemplate("icon_cast_tv"));
     externalChannelsButton_->setTintColor(Color::whiteColor());
     std::weak_ptr<ZelPlayerControlLayerDefault> weak =
         std::static_pointer_cast<ZelPlayerControlLayerDefault>(shared());
@@ -257,8 +253,9 @@ void ZelPlayerControlLayerDefault::setupFullscreenButton() {
     fadingHandler_->addEvents(button);
     button.imageView()->setContentMode(ContentMode::scaleAspectFit);
     button.contentEdgeInsets = {10, 8, 10, 8};
-    button.setImageForMultiState(templateImage("fullscreen"), ZelMultistateButtonState::inline_);
-    button.setImageForMultiState(templateImage("fullscreen-back"),
+    button.setImageForMultiState(Image::namedTemplate("fullscreen"),
+                                 ZelMultistateButtonState::inline_);
+    button.setImageForMultiState(Image::namedTemplate("fullscreen-back"),
                                  ZelMultistateButtonState::fullscreen);
     if (controlBinding_)
         controlBinding_->bindFullscreenToggleButton(fullscreenButton_);
@@ -268,7 +265,7 @@ void ZelPlayerControlLayerDefault::setupFullscreenButton() {
 void ZelPlayerControlLayerDefault::setupSeekControl(
     const std::shared_ptr<ZelImageTextControl>& control, const char* image, bool forward) {
     control->setTintColor(Color::whiteColor());
-    control->imageView()->setImage(templateImage(image));
+    control->imageView()->setImage(Image::namedTemplate(image));
     control->label()->setTextColor(Color::whiteColor());
     control->label()->setFont(getRoboto("RobotoCondensed-Bold", 12));
     setShadow(*control, 0.7);

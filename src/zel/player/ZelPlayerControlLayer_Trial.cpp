@@ -12,7 +12,6 @@
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/ui/AttributedString.hpp"
 #include "zel/platform/ui/Image.hpp"
-#include "zel/platform/ui/ImageContext.hpp"
 #include "zel/platform/ui/Screen.hpp"
 
 namespace zel {
@@ -20,19 +19,6 @@ namespace zel {
 using namespace platform::ui;
 
 namespace {
-
-ImagePtr templateImage(const char* name) {
-    auto image = Image::named(name);
-    return image ? image->withRenderingMode(ImageRenderingMode::alwaysTemplate) : nullptr;
-}
-
-ImagePtr whiteCircle(double side) {
-    auto context = ImageContext::begin({side, side}, false, 0);
-    if (!context)
-        return nullptr;
-    context->context().fillEllipse({0, 0, side, side}, Color::whiteColor());
-    return context->makeImage();
-}
 
 std::shared_ptr<ZelMultistateButton> systemButton() {
     return ZelMultistateButton::create({}, ButtonType::system);
@@ -101,26 +87,26 @@ void ZelPlayerControlLayer_Trial::build() {
     setupContentView();
 
     setupButton(dismissButton_, false);
-    dismissButton_->setImage(templateImage("close"), controlNormal);
+    dismissButton_->setImage(Image::namedTemplate("close"), controlNormal);
     if (controlBinding_)
         controlBinding_->bindDismissButton(dismissButton_);
     contentView_->addSubview(dismissButton_);
 
     setupButton(playPauseToggleButton_, true);
-    playPauseToggleButton_->setImageForMultiState(templateImage("pause"),
+    playPauseToggleButton_->setImageForMultiState(Image::namedTemplate("pause"),
                                                   ZelMultistateButtonState::playing);
-    playPauseToggleButton_->setImageForMultiState(templateImage("play"),
+    playPauseToggleButton_->setImageForMultiState(Image::namedTemplate("play"),
                                                   ZelMultistateButtonState::paused);
-    playPauseToggleButton_->setImageForMultiState(templateImage("replay"),
+    playPauseToggleButton_->setImageForMultiState(Image::namedTemplate("replay"),
                                                   ZelMultistateButtonState::videoEnded);
     if (controlBinding_)
         controlBinding_->bindPlayPauseToggle(playPauseToggleButton_);
     contentView_->addSubview(playPauseToggleButton_);
 
     setupButton(fullscreenButton_, true);
-    fullscreenButton_->setImageForMultiState(templateImage("fullscreen"),
+    fullscreenButton_->setImageForMultiState(Image::namedTemplate("fullscreen"),
                                              ZelMultistateButtonState::inline_);
-    fullscreenButton_->setImageForMultiState(templateImage("fullscreen-back"),
+    fullscreenButton_->setImageForMultiState(Image::namedTemplate("fullscreen-back"),
                                              ZelMultistateButtonState::fullscreen);
     if (controlBinding_)
         controlBinding_->bindFullscreenToggleButton(fullscreenButton_);
@@ -148,7 +134,7 @@ void ZelPlayerControlLayer_Trial::build() {
     liveButton_->setTintColor(Color::whiteColor());
     liveButton_->setTitle("Live");
     liveButton_->titleLabel()->setFont(getRoboto("RobotoCondensed-Bold", 16));
-    liveButton_->setImage(templateImage("live-indicator"), controlNormal);
+    liveButton_->setImage(Image::namedTemplate("live-indicator"), controlNormal);
     if (controlBinding_)
         controlBinding_->bindLiveButton(liveButton_);
     contentView_->addSubview(liveButton_);
@@ -157,7 +143,7 @@ void ZelPlayerControlLayer_Trial::build() {
          {std::pair{seekBackButton_, "rewind"}, std::pair{seekForwardButton_, "fastforward"}}) {
         setupButton(button, true);
         button->titleLabel()->setTextAlignment(TextAlignment::center);
-        button->setImage(templateImage(image), controlNormal);
+        button->setImage(Image::namedTemplate(image), controlNormal);
         if (controlBinding_) {
             if (button == seekBackButton_)
                 controlBinding_->bindSeekBackButton(button);
@@ -172,8 +158,9 @@ void ZelPlayerControlLayer_Trial::build() {
     contentView_->addSubview(loadingView_);
 
     setupButton(muteButton_, true);
-    muteButton_->setImageForMultiState(templateImage("volume"), ZelMultistateButtonState::unmuted);
-    muteButton_->setImageForMultiState(templateImage("volume-mute"),
+    muteButton_->setImageForMultiState(Image::namedTemplate("volume"),
+                                       ZelMultistateButtonState::unmuted);
+    muteButton_->setImageForMultiState(Image::namedTemplate("volume-mute"),
                                        ZelMultistateButtonState::muted);
     if (controlBinding_)
         controlBinding_->bindMuteButton(muteButton_);
@@ -224,8 +211,8 @@ void ZelPlayerControlLayer_Trial::setupTimeLabel(const std::shared_ptr<Label>& l
 
 void ZelPlayerControlLayer_Trial::setupSlider(const std::shared_ptr<ZelSlider>& slider) {
     subscribeOnSliderEvents(*slider);
-    slider->setThumbImage(whiteCircle(12), controlNormal);
-    slider->setThumbImage(whiteCircle(16), highlighted);
+    slider->setThumbImage(Image::filledCircle(12, Color::whiteColor()), controlNormal);
+    slider->setThumbImage(Image::filledCircle(16, Color::whiteColor()), highlighted);
 }
 
 void ZelPlayerControlLayer_Trial::setupChromeCastButton() {

@@ -20,9 +20,11 @@ public:
     /// decoded once per file; null when missing or not an image, which leaves the slot it was
     /// meant for empty.
     static std::shared_ptr<Image> named(const std::string& name);
+    /// `named`, drawn in the tint of the view that shows it.
+    static std::shared_ptr<Image> namedTemplate(const std::string& name);
     static void setImageDirectory(std::string directory);
-    /// A filled circle of `diameter` points at the screen scale; null for a zero diameter
-    /// (no drawing context can be made).
+    /// A filled, antialiased circle of `diameter` points at the screen scale; null when no
+    /// drawing context can be made at that size.
     static std::shared_ptr<Image> filledCircle(double diameter, const Color& color);
     /// An image of that size without pixels: it draws nothing.
     static std::shared_ptr<Image> make(Size size, double scale = 1, std::string name = {});
