@@ -15,6 +15,7 @@
 #include "zel/session/ZelMediaSessionTypes.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -220,6 +221,9 @@ private:
     void createErrorOverlay(const ZelError& error);
     std::shared_ptr<ZelPlayerLayer> createEndscreen(const std::shared_ptr<ZelPlayerConfig>& config);
     void sessionReset();
+    /// Keeps a subscription made for the road `road` in the road's bag; one whose road was reset
+    /// while it was made (a source that answered at once with a failure) ends at once.
+    void keepForRoad(std::uint64_t road, platform::rx::DisposablePtr subscription);
     void releaseAsset();
     void notifyObservers(const std::function<void(ZelPlayerObserver&)>& event);
 
@@ -235,6 +239,8 @@ private:
     Factories factories_;
     std::unique_ptr<platform::rx::DisposeBag> lifecycleDisposeBag_;
     std::unique_ptr<platform::rx::DisposeBag> sessionDisposeBag_;
+    // Counts the resets: each road (configuration, stream, session) has its own number.
+    std::uint64_t road_ = 0;
     // The asset of a stream request that no session has taken over yet.
     std::shared_ptr<ZelURLAsset> pendingAsset_;
     bool streamRequested_ = false;

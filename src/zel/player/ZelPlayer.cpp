@@ -212,16 +212,28 @@ void ZelPlayer::initialize(const std::shared_ptr<ZelPlayerConfigConvertible>& so
     setState(State::initializing(InitializingState::loadingConfig));
     addLoadingLayer();
     auto self = shared_from_this();
-    sessionDisposeBag_->insert(source->asPlayerConfig()
-                                   .observeOn(platform::rx::MainScheduler::instance())
-                                   .subscribe(
-                                       [self](const std::shared_ptr<ZelPlayerConfig>& config) {
-                                           self->configLoaded(config);
-                                       },
-                                       [self](std::exception_ptr) {
-                                           // Whatever went wrong, the host sees error 100.
-                                           self->didFail(error(ZelErrorType::configLoadError));
-                                       }));
+    // A configuration at hand answers within the call, and the whole road may run and fail in it.
+    const auto road = road_;
+    auto loading = source->asPlayerConfig()
+                       .observeOn(platform::rx::MainScheduler::instance())
+                       .subscribe(
+                           [self](const std::shared_ptr<ZelPlayerConfig>& config) {
+                               self->configLoaded(config);
+                           },
+                           [self](std::exception_ptr) {
+                               // Whatever went wrong, the host sees error 100.
+                               self->didFail(error(ZelErrorType::configLoadError));
+                           });
+    keepForRoad(road, std::move(loading));
+}
+
+void ZelPlayer::keepForRoad(std::uint64_t road, platform::rx::DisposablePtr subscription) {
+    if (!subscription)
+        return;
+    if (road == road_ && sessionDisposeBag_)
+        sessionDisposeBag_->insert(std::move(subscription));
+    else
+        subscription->dispose();
 }
 
 void ZelPlayer::addLoadingLayer() {
@@ -357,7 +369,8 @@ void ZelPlayer::loadMediaSource(const std::shared_ptr<ZelPlayerConfig>& config) 
     std::weak_ptr<ZelPlayer> weak = shared_from_this();
     std::weak_ptr<ZelURLAsset> weakAsset = asset;
     auto answered = std::make_shared<bool>(false);
-    sessionDisposeBag_->insert(asset->state()->asObservable().subscribe(
+    const auto road = road_;
+    auto watch = asset->state()->asObservable().subscribe(
         [weak, weakAsset, config, answered](const ZelURLAssetState& state) {
             auto self = weak.lock();
             if (!self || *answered)
@@ -372,7 +385,8 @@ void ZelPlayer::loadMediaSource(const std::shared_ptr<ZelPlayerConfig>& config) 
                 *answered = true;
                 self->didFail(failed->error);
             }
-        }));
+        });
+    keepForRoad(road, std::move(watch));
     asset->refresh();
 }
 
@@ -393,7 +407,9 @@ void ZelPlayer::createMediaSession(std::shared_ptr<ZelURLAsset> asset,
 void ZelPlayer::subscribeOnMediaSessionState(const std::shared_ptr<ZelMediaSession>& session) {
     auto self = shared_from_this();
     std::weak_ptr<ZelMediaSession> weakSession = session;
-    sessionDisposeBag_->insert(
+    const auto road = road_;
+    keepForRoad(
+        road,
         withPrevious(session->stateObservable())
             .subscribe([self, weakSession](const WithPreviousPair<ZelMediaSessionState>& pair) {
                 if (auto session = weakSession.lock())
@@ -554,6 +570,7 @@ void ZelPlayer::sessionReset() {
         layerManager_->reset();
     if (mode_)
         mode_->reset();
+    ++road_;
     sessionDisposeBag_ = std::make_unique<platform::rx::DisposeBag>();
     config_.reset();
     setState(State::initializing(InitializingState::readyToInitialize));

@@ -65,8 +65,14 @@ void ZelURLAsset::checkValidity() {
 void ZelURLAsset::refresh() {
     if (released_)
         return;
+    // A provider may answer inside this call, and the answer may release this asset and let go
+    // of the last hold on it (a failure ends the player's session): nothing here may rest on
+    // members that such an answer replaces.
+    auto keep = shared_from_this();
     streamUrl_.reset();
     setStateValue(ZelURLAssetState::refreshing());
+    if (released_)
+        return;
     // A newer request supersedes a running one: its answer could only be stale.
     const auto number = ++requestNumber_;
     disposeBag_ = std::make_unique<platform::rx::DisposeBag>();
@@ -84,22 +90,31 @@ void ZelURLAsset::refresh() {
         self->requesting_ = false;
         return self;
     };
+    platform::rx::DisposablePtr subscription;
     try {
-        disposeBag_->insert(provider_->streamUrl(*providerInputData_)
-                                .observeOn(platform::rx::MainScheduler::instance())
-                                .subscribe(
-                                    [current](const platform::Url& url) {
-                                        if (auto self = current())
-                                            self->streamUrlProviderSuccess(url);
-                                    },
-                                    [current](std::exception_ptr failure) {
-                                        if (auto self = current())
-                                            self->streamUrlProviderError(failure);
-                                    }));
+        subscription = provider_->streamUrl(*providerInputData_)
+                           .observeOn(platform::rx::MainScheduler::instance())
+                           .subscribe(
+                               [current](const platform::Url& url) {
+                                   if (auto self = current())
+                                       self->streamUrlProviderSuccess(url);
+                               },
+                               [current](std::exception_ptr failure) {
+                                   if (auto self = current())
+                                       self->streamUrlProviderError(failure);
+                               });
     } catch (...) {
         if (auto self = current())
             self->streamUrlProviderError(std::current_exception());
     }
+    if (!subscription)
+        return;
+    // An answer given at once may have released the asset or started a newer request: the
+    // subscription then belongs to no bag of this request.
+    if (released_ || number != requestNumber_ || !disposeBag_)
+        subscription->dispose();
+    else
+        disposeBag_->insert(std::move(subscription));
 }
 
 void ZelURLAsset::streamUrlProviderSuccess(const platform::Url& url) {
@@ -141,8 +156,9 @@ void ZelURLAsset::release() {
 }
 
 void ZelURLAsset::setStateValue(ZelURLAssetState state) {
-    if (state_)
-        state_->accept(std::move(state));
+    // An observer may release the asset, and with it this relay, while it is told.
+    if (auto relay = state_)
+        relay->accept(std::move(state));
 }
 
 } // namespace zel

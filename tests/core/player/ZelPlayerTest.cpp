@@ -247,3 +247,61 @@ TEST_F(PlayerTest, ManyCyclesLeaveNothingAlive) {
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 }
+
+// Play from the preview of a video without a usable stream: the stream-URL provider fails
+// within the call, and the failure ends the road that is still asking it.
+TEST_F(PlayerTest, PlayFromAPreviewWithoutAStreamFailsCleanly) {
+    sim.http().reply("GET", "https://config.example.com/empty.json", 200, "{}");
+    auto liveWithoutUrl = vodConfig(false, false, "");
+    liveWithoutUrl->status()->isLivestream = true;
+    const std::vector<std::pair<const char*, std::shared_ptr<ZelPlayerConfigConvertible>>> cases = {
+        {"an empty document",
+         ZelPlayerConfigConvertible::fromString("https://config.example.com/empty.json")},
+        {"a live event without a stream URL", liveWithoutUrl},
+        {"a video without a stream URL", vodConfig(false, true, "")},
+    };
+    for (const auto& [name, config] : cases) {
+        SCOPED_TRACE(name);
+        auto player = inlinePlayer(config);
+        player->start();
+        sim.advance(1.0);
+        ASSERT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::configProvided))
+            << toString(*player->state());
+        ASSERT_TRUE(hasLayer(*player, ZelLayerType::preview));
+
+        player->play();
+        ASSERT_TRUE(player->state()->isError()) << toString(*player->state());
+        const auto code = std::to_string(player->state()->asError()->error.code());
+        sim.advance(1.0);
+        const auto events = observer->sinceLastReset();
+        EXPECT_NE(std::find(events.begin(), events.end(), "didFailWith " + code), events.end())
+            << testing::PrintToString(events);
+        EXPECT_TRUE(hasLayer(*player, ZelLayerType::error));
+        EXPECT_FALSE(player->mediaSession());
+        releaseAndSettle(player);
+    }
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+}
+
+// A configuration handed over as it is, set to play at once, whose stream cannot even be asked
+// for: the whole road, configuration to failure, runs inside `start()`, and the failure resets
+// the road that is still setting itself up.
+TEST_F(PlayerTest, StartOfAConfigurationThatFailsAtOnceFailsCleanly) {
+    for (const bool withData : {false, true}) {
+        SCOPED_TRACE(withData ? "provider without a stream" : "no provider data");
+        auto config = vodConfig(true, true, "");
+        if (!withData)
+            config->setStreamUrlProviderInput(ZelStreamUrlProviderInput{"Base", std::nullopt});
+        auto player = inlinePlayer(config);
+        player->start();
+        sim.advance(1.0);
+        ASSERT_TRUE(player->state()->isError()) << toString(*player->state());
+        EXPECT_EQ(player->state()->asError()->error.code() == 220, !withData);
+        EXPECT_TRUE(hasLayer(*player, ZelLayerType::error));
+        EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
+        EXPECT_FALSE(player->mediaSession());
+        releaseAndSettle(player);
+    }
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+    EXPECT_EQ(sim.loop().pendingCount(), 0u);
+}

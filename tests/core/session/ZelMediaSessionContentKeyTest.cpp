@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace zel;
 using namespace zel::platform::av;
 using namespace zel::test;
@@ -94,4 +96,46 @@ TEST_F(ContentKeySessionTest, WithoutDrmNoDelegateAnswersKeys) {
     start(protectedScript());
     EXPECT_EQ(state(), "error 1039");
     EXPECT_TRUE(sim.http().requestsTo("*", "https://keys.example").empty());
+}
+
+// The key-server provider fails within the call when an address is missing. The failed key
+// request fails the session, and whoever holds the session may end it right there (the player
+// does): the key exchange under way must not rest on what that frees.
+TEST_F(ContentKeySessionTest, AProviderFailingAtOnceMayEndTheSession) {
+    struct Case {
+        const char* name;
+        std::function<void(ZelDRM&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"no certificate address", [](ZelDRM& drm) { drm.certificate.reset(); }},
+        {"no token address", [](ZelDRM& drm) { drm.tokenUrl.reset(); }},
+        {"no licence address", [](ZelDRM& drm) { drm.licenseAcquisitionUrl.reset(); }},
+    };
+    auto& drm = *config->drm();
+    const auto addresses =
+        std::make_tuple(drm.certificate, drm.tokenUrl, drm.licenseAcquisitionUrl);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::tie(drm.certificate, drm.tokenUrl, drm.licenseAcquisitionUrl) = addresses;
+        c.arrange(drm);
+        std::vector<std::string> states;
+        observer->onStateChange = [&](ZelMediaSession& changed) {
+            states.push_back(describe(*changed.state()));
+            if (!changed.state()->isError())
+                return;
+            changed.close();
+            session.reset();
+            asset->release();
+            asset.reset();
+        };
+        start(protectedScript(), true, false);
+        std::weak_ptr<ZelMediaSession> weak = session;
+        sim.runUntilIdle();
+        EXPECT_TRUE(weak.expired());
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back(), "error 1039");
+        sim.advance(2.0);
+        EXPECT_EQ(sim.loop().pendingCount(), 0u);
+        observer->onStateChange = nullptr;
+    }
 }

@@ -222,3 +222,59 @@ TEST_F(URLAssetTest, AnAssetNobodyReleasedLeavesNoTimerBehind) {
     sim.advance(2.0);
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 }
+
+// A provider that answers inside `refresh()`: its answer reaches the asset's observer, which
+// may let go of the asset there and then (the player ends its session on a failure). The
+// asset must neither touch what the release freed nor keep the request running.
+TEST_F(URLAssetTest, AnAnswerGivenAtOnceMayReleaseTheAsset) {
+    struct Case {
+        const char* name;
+        std::string providerClass;
+        std::optional<JsonObject> data;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {
+        {"direct, no stream URL", "Base", JsonObject{}, "error"},
+        {"direct, no URL", "Base", JsonObject{{"streamUrl", ""}}, "error"},
+        {"direct, a stream", "Base", JsonObject{{"streamUrl", "https://edge.example/a.m3u8"}},
+         "valid"},
+        {"stream access, no input", "StreamAccess", JsonObject{}, "error"},
+        {"stream access, no URL", "StreamAccess", JsonObject{{"streamAccessUrl", "::"}}, "error"},
+        {"token step, no URL", "StreamAccess", JsonObject{{"akmaiStreamAccessUrl", "::"}}, "error"},
+        {"no provider data", "Base", std::nullopt, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->setStreamUrlProviderInput(ZelStreamUrlProviderInput{c.providerClass, c.data});
+        for (const bool dropped : {false, true}) {
+            auto asset = ZelURLAsset::create(config, factory);
+            std::weak_ptr<ZelURLAsset> weak = asset;
+            std::vector<std::string> seen;
+            auto owner = std::make_shared<std::shared_ptr<ZelURLAsset>>(asset);
+            asset.reset();
+            auto watch = (*owner)->state()->asObservable().subscribe(
+                [&seen, owner, dropped](const ZelURLAssetState& state) {
+                    seen.push_back(toString(state));
+                    if (state.isRefreshing() || state.isInvalid() || !*owner)
+                        return;
+                    (*owner)->release();
+                    if (dropped)
+                        owner->reset();
+                });
+            // Called through the owner's pointer, as the player calls it.
+            (*owner)->refresh();
+            sim.runUntilIdle();
+            EXPECT_EQ(seen, (std::vector<std::string>{"invalid", "refreshing", c.outcome}));
+            EXPECT_EQ(weak.expired(), dropped);
+            if (auto left = weak.lock()) {
+                EXPECT_FALSE(left->isRequesting());
+                EXPECT_FALSE(left->state());
+            }
+            watch->dispose();
+            owner->reset();
+            EXPECT_TRUE(weak.expired());
+            sim.advance(2.0);
+            EXPECT_EQ(sim.loop().pendingCount(), 0u);
+        }
+    }
+}
