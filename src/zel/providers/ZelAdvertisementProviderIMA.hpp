@@ -4,6 +4,7 @@
 #include "zel/platform/ads/AdsLoader.hpp"
 #include "zel/providers/ZelAdvertisementProvider.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,8 @@ private:
     Completion onSlotCompletion_;
     /// The request whose answer the provider waits for; answers to earlier ones are dropped.
     std::shared_ptr<const platform::ads::AdsRequest> currentRequest_;
+    /// Counts the slots that ended; a slot start posted during one slot is dropped in another.
+    std::uint64_t slotNumber_ = 0;
     platform::ObserverHandle activeObserver_;
 };
 

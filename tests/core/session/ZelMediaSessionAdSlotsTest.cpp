@@ -1,3 +1,5 @@
+#include "zel/platform/ads/VastClient.hpp"
+#include "zel/providers/ZelAdvertisementProviderIMA.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/SessionTestSupport.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
@@ -312,6 +314,103 @@ TEST_F(AdSlotTest, ALiveSlotEndsAtTheSameDistanceBehindTheLiveEdge) {
             EXPECT_EQ(player()->seekHistory().size(), seeks);
         }
         sim.advance(1.0); // the ad layer fades out
+        session->close();
+        asset->release();
+    }
+}
+
+// The VAST client with a creative the player cannot play (WebM only): the ad fails with 403
+// inside the manager's start, after the manager asked for the content to pause. The slot ends
+// with the failure; that late pause request must not start it again and hold the content.
+TEST_F(AdSlotTest, AnUnplayableCreativeLeavesTheContentPlaying) {
+    platform::ads::AdsBackend::setShared(std::make_shared<platform::ads::VastClient>());
+    const std::string vast =
+        "<VAST version=\"3.0\"><Ad id=\"webm\"><InLine><Creatives><Creative><Linear>"
+        "<Duration>00:00:05</Duration><MediaFiles><MediaFile type=\"video/webm\">"
+        "https://ads.example/media/ad.webm</MediaFile></MediaFiles></Linear></Creative>"
+        "</Creatives></InLine></Ad></VAST>";
+    for (const auto slot : {ZelAdSlotType::preroll, ZelAdSlotType::inVideo}) {
+        const bool preroll = slot == ZelAdSlotType::preroll;
+        SCOPED_TRACE(preroll ? "pre-roll" : "mid-roll");
+        adFactory.map.clear();
+        adFactory.add<ZelAdvertisementProviderIMA>();
+        auto ad = item(slot, preroll ? "preroll-webm" : "midroll-webm", 2);
+        sim.http().reply("GET", *ad.url, 200, vast, {{"Content-Type", "application/xml"}});
+        adItems() = {ad};
+        start(clip(60.0));
+        observer->events.clear();
+        playing();
+        sim.advance(preroll ? 1.0 : 4.0);
+        ASSERT_EQ(sim.http().requestsTo("GET", *ad.url).size(), 1u);
+        sim.advance(2.0);
+
+        EXPECT_EQ(session->advertisementProvider()->state(), ZelAdvertisementState::playback);
+        EXPECT_FALSE(adLayerStacked());
+        EXPECT_EQ(state(), "active playing");
+        EXPECT_EQ(player()->rate(), 1.0);
+        const auto before = player()->currentTime();
+        sim.advance(3.0);
+        EXPECT_GT(player()->currentTime(), before + 2.0);
+        const auto events = observer->lifecycle();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "adEnd 1"), 1)
+            << testing::PrintToString(events);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const std::string& e) { return e.starts_with("adStart"); }),
+                  0)
+            << testing::PrintToString(events);
+        // A play from the host still plays.
+        session->pause();
+        sim.runUntilIdle();
+        session->play();
+        sim.runUntilIdle();
+        EXPECT_EQ(player()->rate(), 1.0);
+        sim.advance(1.0);
+        session->close();
+        asset->release();
+    }
+}
+
+// A provider may end a slot within the request (the no-op provider does, for every item a
+// host's provider accepts and has nothing for): the content plays on, and an observer of the
+// slot's end may end the session right there.
+TEST_F(AdSlotTest, AProviderEndingTheSlotAtOnceMayEndTheSession) {
+    class EndsAtOnce : public ZelAdvertisementProviderBase {
+    public:
+        bool isAdTypeSupported(std::string_view) const override { return true; }
+    };
+    for (const bool endSession : {false, true}) {
+        SCOPED_TRACE(endSession ? "ended on the slot's end" : "kept");
+        adFactory.map[ZelAdvertisementClient::ima] = [] { return std::make_shared<EndsAtOnce>(); };
+        adItems() = {item(ZelAdSlotType::preroll, "pre")};
+        start(clip(60.0));
+        observer->events.clear();
+        std::weak_ptr<ZelMediaSession> weak = session;
+        observer->onStateChange = nullptr;
+        if (endSession) {
+            struct Ender : ZelMediaSessionObserver {
+                std::function<void()> onEnd;
+                void mediaSessionDidEndAdSlot(ZelMediaSession&, const Items&) override { onEnd(); }
+            };
+            auto ender = std::make_shared<Ender>();
+            ender->onEnd = [&] {
+                session->close();
+                session.reset();
+                asset->release();
+                asset.reset();
+            };
+            session->add(ender);
+            session->play();
+            sim.advance(2.0);
+            EXPECT_TRUE(weak.expired());
+            EXPECT_EQ(sim.loop().pendingCount(), 0u);
+            continue;
+        }
+        session->play();
+        sim.runUntilIdle();
+        EXPECT_EQ(observer->lifecycle(),
+                  (Events{"state active playing", "willPlay", "delegate play", "adEnd 1"}));
+        EXPECT_EQ(player()->rate(), 1.0);
+        EXPECT_TRUE(adItems().empty());
         session->close();
         asset->release();
     }

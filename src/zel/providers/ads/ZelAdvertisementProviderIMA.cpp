@@ -109,9 +109,12 @@ void ZelAdvertisementProviderIMA::adsManagerDidRequestContentPause(AdsManager& m
     if (!isCurrent(manager))
         return;
     std::weak_ptr<ZelAdvertisementProviderIMA> weak = weak_from_this();
-    platform::RunLoop::main()->post([weak] {
+    // The manager may fail or finish before this turn comes (an ad it cannot play fails in the
+    // same call as this request): a slot that has ended by then must not start again.
+    platform::RunLoop::main()->post([weak, slot = slotNumber_] {
         auto self = weak.lock();
-        if (!self || self->state_ == ZelAdvertisementState::ad)
+        if (!self || self->state_ == ZelAdvertisementState::ad || slot != self->slotNumber_ ||
+            !self->slotRunning())
             return;
         self->state_ = ZelAdvertisementState::ad;
         if (auto delegate = self->delegate_.lock())
@@ -141,6 +144,7 @@ void ZelAdvertisementProviderIMA::adDidEnd() {
     currentAdItem_.reset();
     currentRequest_.reset();
     workingQueue_.reset();
+    ++slotNumber_;
     if (onSlotCompletion_)
         onSlotCompletion_();
     state_ = ZelAdvertisementState::playback;
