@@ -253,3 +253,64 @@ TEST(VerimatrixParsersTest, OnlyUsableRepliesAreRead) {
         EXPECT_THROW(licences.parse(bytes(body)), ZelParseError);
     }
 }
+
+namespace {
+
+/// A ClearKey key set with one key; `k` and `kid` as written unless given.
+std::string keySet(std::optional<std::string> k = std::nullopt,
+                   std::optional<std::string> kid = std::nullopt, const std::string& kty = "oct") {
+    const auto url = platform::Base64Alphabet::url;
+    return R"({"keys":[{"kty":")" + kty + R"(","kid":")" +
+           kid.value_or(platform::base64Encode(std::string(16, '\x11'), url)) + R"(","k":")" +
+           k.value_or(platform::base64Encode(std::string(16, '\x7f'), url)) +
+           R"("}],"type":"temporary"})";
+}
+
+} // namespace
+
+// A licence reply may be the key response itself rather than wrapped in "ckc": such a reply is
+// handed on as it came when it is a key set the player can use, and refused otherwise.
+TEST(VerimatrixParsersTest, AReplyThatIsAUsableKeySetIsTheKeyResponse) {
+    ZelDRMLicenseParserVerimatrix licences;
+    const auto url = platform::Base64Alphabet::url;
+    const std::string padded = platform::base64Encode(std::string(16, '\x7f'), url) + "==";
+    const std::string twoKeys =
+        R"({"keys":[{"kty":"RSA","kid":"AA","k":"AA"},)" + keySet().substr(9);
+    for (const std::string& body : {keySet(), keySet(padded), twoKeys}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(licences.parse(bytes(body)), bytes(body));
+    }
+    const std::vector<std::string> unusable = {
+        R"({"keys":[]})",
+        R"({"keys":{}})",
+        R"({"keys":"abc"})",
+        R"({"keys":[7]})",
+        R"({"type":"temporary"})",
+        keySet(std::nullopt, std::nullopt, "RSA"),
+        keySet(platform::base64Encode(std::string(15, '\x7f'), url)),
+        keySet(platform::base64Encode(std::string(32, '\x7f'), url)),
+        keySet("not base64!"),
+        keySet(std::nullopt, "not base64!"),
+        keySet(std::nullopt, ""),
+        R"({"keys":[{"kty":"oct","k":")" + platform::base64Encode(std::string(16, 'k'), url) +
+            R"("}]})",
+        R"({"keys":[{"kty":"oct","kid":"ERERERERERERERERERERERE","k":7}]})",
+    };
+    for (const auto& body : unusable) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(licences.parse(bytes(body)), ZelParseError);
+    }
+}
+
+TEST_F(VerimatrixTest, ALicenceReplyThatIsTheKeySetIsHandedOnUnchanged) {
+    sim.http().reply("POST", "https://keys.example/ckc", 200, keySet());
+    auto key = observe(provider->contentKeyContext(bytes("SPC")));
+    sim.runUntilIdle();
+    ASSERT_EQ(key->value, bytes(keySet())) << description(key->error).value_or("?");
+
+    sim.http().reply("POST", "https://keys.example/ckc", 200, R"({"keys":[]})");
+    auto refused = observe(provider->contentKeyContext(bytes("SPC")));
+    sim.runUntilIdle();
+    EXPECT_FALSE(refused->value);
+    EXPECT_TRUE(refused->error);
+}

@@ -18,9 +18,11 @@ public:
     std::string parse(const std::vector<std::uint8_t>& data) override;
 };
 
-/// The licence reply: JSON whose "ckc" text holds the key response in standard base64; yields
-/// the decoded bytes. Throws ZelParseError for any other body (no "ckc", text that is not
-/// base64 or decodes to nothing, an error page), so that nothing else is taken for a key.
+/// The licence reply: JSON whose "ckc" text holds the key response in standard base64 (yields
+/// the decoded bytes), or the key response itself: a ClearKey key set with at least one usable
+/// key (yields the body unchanged). Throws ZelParseError for any other body (no "ckc" and no
+/// usable key, text that is not base64 or decodes to nothing, an error page), so that nothing
+/// else is taken for a key.
 class ZelDRMLicenseParserVerimatrix : public ZelParser<std::vector<std::uint8_t>> {
 public:
     std::vector<std::uint8_t> parse(const std::vector<std::uint8_t>& data) override;
