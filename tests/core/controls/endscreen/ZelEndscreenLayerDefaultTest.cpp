@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <map>
 
 using namespace zel;
 using namespace zel::platform::ui;
@@ -239,6 +241,42 @@ TEST_F(ZelEndscreenLayerDefaultTest, TextsComeFromCustomMessagesThenLocalisation
     EXPECT_NE(localized("PLAYER_MESSAGE_WATCH_AGAIN"), "PLAYER_MESSAGE_WATCH_AGAIN");
     EXPECT_EQ(layer->replayLabel()->separator()->backgroundColor(), Color::lightGray());
     EXPECT_EQ(layer->replayLabel()->textLabel()->font().pointSize(), 14);
+}
+
+// Every heading and the cancel title follow the configuration's custom message under the key
+// the message provider maps them to, the replay heading ("replay") as the others; the empty
+// key stands only for texts without a key of their own.
+TEST_F(ZelEndscreenLayerDefaultTest, EachTextTakesTheCustomMessageOfItsOwnKey) {
+    using Layer = ZelEndscreenLayerDefault;
+    struct Case {
+        const char* customKey;
+        std::function<std::string(Layer&)> shownText;
+    };
+    const std::vector<Case> cases = {
+        {"replay", [](Layer& l) { return l.replayLabel()->textLabel()->text().value_or(""); }},
+        {"nextVideo", [](Layer& l) { return l.nextLabel()->textLabel()->text().value_or(""); }},
+        {"recommended",
+         [](Layer& l) { return l.relatedLabel()->textLabel()->text().value_or(""); }},
+        {"cancel", [](Layer& l) { return l.cancelButton()->title(controlNormal).value_or(""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.customKey);
+        auto config = endscreenConfig({5, 6}, true, 3);
+        config->customMessageProvider()->customMessages =
+            std::map<std::string, std::string>{{c.customKey, "Host text"}};
+        auto layer = shown(config);
+        EXPECT_EQ(c.shownText(*layer), "Host text");
+        for (const auto& other : cases) {
+            if (other.customKey != c.customKey) {
+                EXPECT_NE(other.shownText(*layer), "Host text") << other.customKey;
+            }
+        }
+    }
+    auto config = endscreenConfig({5, 6});
+    config->customMessageProvider()->customMessages =
+        std::map<std::string, std::string>{{"", "Any text"}};
+    auto layer = shown(config);
+    EXPECT_EQ(layer->replayLabel()->textLabel()->text(), localized("PLAYER_MESSAGE_WATCH_AGAIN"));
 }
 
 TEST_F(ZelEndscreenLayerDefaultTest, ResetEmptiesTheChoicesAndKeepsTheReplayTile) {
