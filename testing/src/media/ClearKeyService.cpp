@@ -64,6 +64,8 @@ ClearKeyService::Reply ClearKeyService::licence(const std::string& token,
                                   {{{"kty", "oct"},
                                     {"kid", request["kids"][0]},
                                     {"k", platform::base64Encode(key, Base64Alphabet::url)}}}}};
+    if (bareKeySet)
+        return {200, keys.dump()};
     return {200, nlohmann::json{{"ckc", platform::base64Encode(keys.dump())}}.dump()};
 }
 

@@ -133,33 +133,39 @@ struct ProtectedPlayback {
 
 } // namespace
 
+// The key service answers with the key set wrapped in "ckc", or with the key set itself.
 TEST(ProtectedHlsOverGstreamer, PlaysWithTheKeyFromTheKeyService) {
-    ProtectedPlayback t;
-    auto& log = t.log;
-    auto& server = t.server;
-    auto& gst = t.gst;
-    t.play("/aes/index.m3u8");
-    ASSERT_TRUE(t.waitForOutcome()) << ::testing::PrintToString(log->states);
-    ASSERT_FALSE(log->failure) << log->failure->code() << " "
-                               << log->failure->technicalDescription().value_or("");
-    ASSERT_TRUE(log->active);
-    auto session = t.player->mediaSession();
-    ASSERT_TRUE(session);
-    EXPECT_TRUE(gst.waitUntil([&] { return session->streamData()->positionSeconds() > 2.0; }, 20))
-        << "position " << session->streamData()->positionSeconds();
-    EXPECT_FALSE(log->failure);
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "bare key set" : "ckc");
+        ProtectedPlayback t;
+        t.keys.bareKeySet = bare;
+        auto& log = t.log;
+        auto& server = t.server;
+        auto& gst = t.gst;
+        t.play("/aes/index.m3u8");
+        ASSERT_TRUE(t.waitForOutcome()) << ::testing::PrintToString(log->states);
+        ASSERT_FALSE(log->failure)
+            << log->failure->code() << " " << log->failure->technicalDescription().value_or("");
+        ASSERT_TRUE(log->active);
+        auto session = t.player->mediaSession();
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(
+            gst.waitUntil([&] { return session->streamData()->positionSeconds() > 2.0; }, 20))
+            << "position " << session->streamData()->positionSeconds();
+        EXPECT_FALSE(log->failure);
 
-    // The key came only through the provider's exchange: certificate, token with the viewer's
-    // authorization, licence with the token as an escaped query item.
-    const auto tokens = server.requestsTo("POST", "/drm/token");
-    ASSERT_FALSE(tokens.empty());
-    EXPECT_EQ(tokens.front().header("authorization"), viewer);
-    const auto licences = server.requestsTo("POST", "/drm/license");
-    ASSERT_FALSE(licences.empty());
-    EXPECT_EQ(licences.front().query, "token=tok/4711%2B%3D");
-    EXPECT_FALSE(server.requestsTo("GET", "/drm/certificate").empty());
-    // Segments went straight to the origin.
-    EXPECT_FALSE(server.requestsTo("GET", "/aes/seg000.ts").empty());
+        // The key came only through the provider's exchange: certificate, token with the
+        // viewer's authorization, licence with the token as an escaped query item.
+        const auto tokens = server.requestsTo("POST", "/drm/token");
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.front().header("authorization"), viewer);
+        const auto licences = server.requestsTo("POST", "/drm/license");
+        ASSERT_FALSE(licences.empty());
+        EXPECT_EQ(licences.front().query, "token=tok/4711%2B%3D");
+        EXPECT_FALSE(server.requestsTo("GET", "/drm/certificate").empty());
+        // Segments went straight to the origin.
+        EXPECT_FALSE(server.requestsTo("GET", "/aes/seg000.ts").empty());
+    }
 }
 
 TEST(ProtectedHlsOverGstreamer, EveryFailedKeyRoadEndsInAnError) {

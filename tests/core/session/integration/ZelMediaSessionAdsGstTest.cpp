@@ -158,3 +158,73 @@ TEST(MediaSessionAdsOverGstreamer, PreMidAndPostRollsPlayAroundTheContent) {
     asset.reset();
     gst.stop();
 }
+
+// Ads whose only creative the player cannot play (WebM): each fails inside the VAST client's
+// start, and the content plays on through both slots to its end, never held by the failed ad.
+TEST(MediaSessionAdsOverGstreamer, UnplayableAdsLeaveTheContentPlayingToItsEnd) {
+    zel::test::GstTestPlatform gst{zel::test::HlsTestMedia::folder()};
+    zel::test::LoopbackServer ads;
+    for (const char* id : {"preroll-webm", "midroll-webm"})
+        ads.reply("GET", std::string("/vast/") + id + ".xml", 200,
+                  "<VAST version=\"3.0\"><Ad id=\"" + std::string(id) +
+                      "\"><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
+                      "<MediaFiles><MediaFile type=\"video/webm\">" +
+                      ads.url("/ad/ad.webm") +
+                      "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad>"
+                      "</VAST>",
+                  {{"Content-Type", "application/xml"}});
+    platform::ads::AdsBackend::setShared(nullptr); // the VAST client
+
+    auto config = ZelPlayerConfig::create(gst.server->url("/vod/index.m3u8"));
+    auto advertisement = config->advertisement();
+    advertisement->enabled = true;
+    auto item = [&](ZelAdSlotType slot, const char* id, std::int64_t time = 0) {
+        ZelAdvertisementItem ad;
+        ad.slotType = slot;
+        ad.id = id;
+        ad.time = time;
+        ad.url = ads.url(std::string("/vast/") + id + ".xml");
+        return ad;
+    };
+    advertisement->adItems = {item(ZelAdSlotType::preroll, "preroll-webm"),
+                              item(ZelAdSlotType::inVideo, "midroll-webm", 3)};
+
+    ZelStreamUrlProviderFactory urls;
+    ZelAdvertisementProviderFactory adFactory;
+    adFactory.add<ZelAdvertisementProviderIMA>();
+    ZelDRMProviderFactory drm;
+    ZelAnalyticsFactory analytics;
+    auto layerManager = ZelLayerManager::create();
+    auto asset = ZelURLAsset::create(config, urls);
+    asset->refresh();
+    ASSERT_TRUE(gst.waitUntil([&] { return asset->state()->value().isValid(); }, 5));
+    auto session = ZelMediaSession::create(asset, config, adFactory, drm, analytics, layerManager,
+                                           std::nullopt);
+    auto observer = std::make_shared<SlotObserver>();
+    session->add(observer);
+    session->initialize();
+    ASSERT_TRUE(gst.waitUntil(
+        [&] {
+            const auto state = session->state();
+            return state && std::string(toString(*state)) == "active";
+        },
+        15));
+    session->play();
+    ASSERT_TRUE(gst.waitUntil([&] { return observer->ended; }, 60))
+        << testing::PrintToString(observer->log) << " at "
+        << session->streamData()->positionSeconds();
+
+    ASSERT_EQ(observer->log.size(), 3u) << testing::PrintToString(observer->log);
+    EXPECT_EQ(observer->log[0], "end preroll-webm at 0");
+    EXPECT_TRUE(observer->log[1].starts_with("end midroll-webm at ")) << observer->log[1];
+    EXPECT_EQ(observer->log[2], "session end");
+    // The media file was never fetched: nothing the player cannot play is asked for.
+    EXPECT_TRUE(ads.requestsTo("GET", "/ad/ad.webm").empty());
+
+    gst.waitUntil([] { return false; }, 0.6);
+    session->close();
+    session.reset();
+    layerManager->release();
+    asset.reset();
+    gst.stop();
+}

@@ -31,6 +31,8 @@ public:
 
     /// Answer licences with another key than the stream's.
     bool wrongKey = false;
+    /// Answer licences with the key set itself, not wrapped in "ckc".
+    bool bareKeySet = false;
     /// Answer licences with this status and an error body instead.
     std::optional<int> licenceError;
 
