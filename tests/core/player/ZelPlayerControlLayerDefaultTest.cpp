@@ -4,6 +4,7 @@
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
@@ -62,7 +63,11 @@ TEST_F(ControlLayerTest, FirstPlayingCreatesOneLayerAndAResumeRepeatsNothing) {
     auto player = playing(config);
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    EXPECT_EQ(layer->relatedPlayer(), player);
+    // The layer reaches its player through the access the player hands its controls.
+    ASSERT_TRUE(layer->relatedPlayer());
+    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
     auto countOf = [&](const std::string& event) {
         return std::count(observer->events.begin(), observer->events.end(), event);
