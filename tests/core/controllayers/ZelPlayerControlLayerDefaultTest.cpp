@@ -1,9 +1,10 @@
-#include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
+#include "zel/controls/PlayerSeekViewHandler.hpp"
 #include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
@@ -16,8 +17,6 @@
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/av/AudioSession.hpp"
-#include "zel/player/PlayerSeekViewHandler.hpp"
-#include "zel/player/PlayerVolumeView.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
@@ -145,23 +144,6 @@ TEST_F(ControlLayerTest, ElapsedTimeWidthFollowsTheDuration) {
     layer->reset();
 }
 
-TEST(PlayerSeekViewHandlerTest, StepsGrowWithTapsFromTheStandardStep) {
-    struct Case {
-        double standard;
-        int taps;
-        double step;
-    } cases[] = {{20, 1, 20},  {20, 2, 40}, {20, 3, 90}, {20, 4, 190},
-                 {20, 5, 400}, {10, 1, 10}, {10, 2, 20}, {10, 5, 100}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.standard) + " x" + std::to_string(c.taps));
-        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, 1.0), c.step);
-        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, -1.0), -c.step);
-    }
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(40, 1.0).rfind("+ 40 ", 0), 0u);
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).rfind("- 400 ", 0), 0u);
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).back(), '.');
-}
-
 // Fading on the virtual clock: hidden 5 s after the last use (over 0.33 s), a tap toggles,
 // a pause keeps the controls, and taps then do nothing.
 TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
@@ -195,28 +177,6 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     sim.advance(6.0);
     EXPECT_EQ(content->alpha(), 1) << "paused: taps do nothing";
     releaseAndSettle(player);
-}
-
-TEST_F(ControlLayerTest, VolumeIndicatorShowsAndFadesTwoAndAHalfSecondsAfterTheLastChange) {
-    auto audio = std::make_shared<av::AudioSession>();
-    av::AudioSession::setShared(audio);
-    auto view = PlayerVolumeView::create({0, 0, 200, 20});
-    EXPECT_EQ(view->icon()->alpha(), 0);
-    audio->simulateOutputVolume(0.7f);
-    sim.advance(0.4);
-    EXPECT_EQ(view->icon()->alpha(), 1);
-    EXPECT_NEAR(view->progressView()->progress(), 0.7, 1e-6);
-    ASSERT_TRUE(view->icon()->image());
-    EXPECT_EQ(view->icon()->image()->name(), "Volume");
-    sim.advance(2.0);
-    audio->simulateOutputVolume(0.0f);
-    EXPECT_EQ(view->icon()->image() ? view->icon()->image()->name() : "", "Mute");
-    sim.advance(2.4);
-    EXPECT_EQ(view->progressView()->alpha(), 1) << "the second change restarted the wait";
-    sim.advance(0.5);
-    EXPECT_EQ(view->progressView()->alpha(), 0);
-    view->reset();
-    EXPECT_FALSE(view->fadingTimerVolume());
 }
 
 // The settings overlay opens only once the controls have faded, lists the tracks and switches

@@ -1,7 +1,7 @@
 #include "ZelPlayerControlLayerDefault.hpp"
 
-#include "PlayerSeekViewHandler.hpp"
-#include "PlayerVolumeView.hpp"
+#include "zel/controls/PlayerSeekViewHandler.hpp"
+#include "zel/controls/PlayerVolumeView.hpp"
 #include "ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
