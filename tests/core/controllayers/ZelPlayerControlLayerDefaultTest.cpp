@@ -106,11 +106,10 @@ TEST_F(ControlLayerTest, ConstraintSetsFollowTheModeAndThumbHidesTheBottomRow) {
 
     layer->setPlayerSizeClass(ZelSizeClass::create({120, 68}));
     host->layoutIfNeeded();
-    if (layer->playerSizeClass()->smartType() == ZelSizeClass::SmartType::thumb) {
-        EXPECT_TRUE(layer->trailingControlsStackView()->isHidden());
-        EXPECT_TRUE(layer->leadingControlsStackView()->isHidden());
-        EXPECT_TRUE(layer->progressSlider()->isHidden());
-    }
+    ASSERT_EQ(layer->playerSizeClass()->smartType(), ZelSizeClass::SmartType::thumb);
+    EXPECT_TRUE(layer->trailingControlsStackView()->isHidden());
+    EXPECT_TRUE(layer->leadingControlsStackView()->isHidden());
+    EXPECT_TRUE(layer->progressSlider()->isHidden());
     layer->setPlayerSizeClass(ZelSizeClass::create({375, 211}));
     host->layoutIfNeeded();
     EXPECT_FALSE(layer->trailingControlsStackView()->isHidden());
