@@ -174,8 +174,9 @@ private:
     // as an observer of either.
     class SessionBridge;
     class ModeBridge;
-    // What the control binding needs of the player, held by the binding weakly.
-    class ControlBindingBridge;
+    // What the control binding and the control layer need of the player: the binding holds it
+    // weakly, the layer as it chooses; it holds the player weakly.
+    class ControlsBridge;
 
     static std::shared_ptr<ZelPlayer>
     createInline(std::shared_ptr<ZelPlayerConfigConvertible> config,
@@ -252,7 +253,7 @@ private:
     std::shared_ptr<ZelPlayerRotation> rotation_;
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;
-    std::shared_ptr<ControlBindingBridge> controlBindingBridge_;
+    std::shared_ptr<ControlsBridge> controlsBridge_;
 };
 
 } // namespace zel

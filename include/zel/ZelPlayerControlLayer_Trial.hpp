@@ -62,8 +62,10 @@ public:
     ~ZelPlayerControlLayer_Trial() override;
 
     // The control-layer contract; player, configuration and size class are only stored.
-    std::shared_ptr<ZelPlayer> relatedPlayer() const override { return relatedPlayer_; }
-    void setRelatedPlayer(std::shared_ptr<ZelPlayer> player) override {
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override {
+        return relatedPlayer_;
+    }
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess> player) override {
         relatedPlayer_ = std::move(player);
     }
     std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return playerConfig_; }
@@ -169,7 +171,7 @@ private:
     void subscribeOnSliderEvents(platform::ui::Control& slider);
     void animateBackground(double alpha, std::function<void()> completion = {});
 
-    std::shared_ptr<ZelPlayer> relatedPlayer_;
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer_;
     std::shared_ptr<ZelPlayerConfig> playerConfig_;
     std::shared_ptr<ZelSizeClass> sizeClass_;
     std::optional<ZelPlayerConfigMetaData> metaData_;

@@ -37,14 +37,16 @@ public:
     static std::shared_ptr<ZelConfigPlayerControlOverlayView>
     create(std::shared_ptr<ZelPlayerControlBinding> binding);
 
-    // The control-layer contract. The player is held strongly.
+    // The control-layer contract. The player access is held strongly.
     std::shared_ptr<platform::ui::View> layerView() override { return shared(); }
     std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return sizeClass_; }
     void setPlayerSizeClass(std::shared_ptr<ZelSizeClass> sizeClass) override {
         sizeClass_ = std::move(sizeClass);
     }
-    std::shared_ptr<ZelPlayer> relatedPlayer() const override { return relatedPlayer_; }
-    void setRelatedPlayer(std::shared_ptr<ZelPlayer> player) override {
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override {
+        return relatedPlayer_;
+    }
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess> player) override {
         relatedPlayer_ = std::move(player);
     }
     std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return playerConfig_; }
@@ -118,7 +120,7 @@ private:
         setNeedsLayout();
     }
 
-    std::shared_ptr<ZelPlayer> relatedPlayer_;
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer_;
     std::shared_ptr<ZelPlayerConfig> playerConfig_;
     std::shared_ptr<ZelSizeClass> sizeClass_;
     const std::shared_ptr<ZelPlayerControlBinding> controlBinding_;

@@ -116,7 +116,7 @@ void ZelPlayer::setUp() {
     subscribeOnIsMaster();
     sessionBridge_ = std::make_shared<SessionBridge>(weak_from_this());
     modeBridge_ = std::make_shared<ModeBridge>(weak_from_this());
-    controlBindingBridge_ = std::make_shared<ControlBindingBridge>(weak_from_this());
+    controlsBridge_ = std::make_shared<ControlsBridge>(weak_from_this());
     mode_->add(modeBridge_);
     mode_->add(layerManager_);
 }
@@ -268,7 +268,7 @@ void ZelPlayer::configLoaded(std::shared_ptr<ZelPlayerConfig> config) {
     config_ = config;
     setState(State::initializing(InitializingState::configProvided));
 
-    controlBinding_->bindPlayer(controlBindingBridge_);
+    controlBinding_->bindPlayer(controlsBridge_);
     controlBinding_->bindConfig(config);
     controlBinding_->setColors(config->colors(), true);
     controlBinding_->setPlayerControlsScheme(config->playerControlsScheme());
@@ -499,7 +499,7 @@ void ZelPlayer::addControlLayer(const std::shared_ptr<ZelMediaSession>& session)
     if (layer) {
         layerManager_->updateWithOverlay(layer);
         layer->setPlayerConfig(config_);
-        layer->setRelatedPlayer(shared_from_this());
+        layer->setRelatedPlayer(controlsBridge_);
         notifyObservers(
             [&](ZelPlayerObserver& o) { o.zelPlayerDidCreateControlOverlay(*this, layer); });
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zel/ZelPlayer.hpp"
-#include "zel/controls/ZelControlBindingPlayerAccess.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/modes/ZelPlayerModeObserver.hpp"
 #include "zel/session/ZelMediaSessionObserver.hpp"
 
@@ -46,12 +46,12 @@ private:
     std::weak_ptr<ZelPlayer> player_;
 };
 
-class ZelPlayer::ControlBindingBridge : public ZelControlBindingPlayerAccess {
+class ZelPlayer::ControlsBridge : public ZelControlLayerPlayerAccess {
 public:
-    explicit ControlBindingBridge(std::weak_ptr<ZelPlayer> player) : player_(std::move(player)) {}
+    explicit ControlsBridge(std::weak_ptr<ZelPlayer> player) : player_(std::move(player)) {}
     std::shared_ptr<ZelPlayerMode> mode() const override {
         auto player = player_.lock();
-        return player ? player->mode() : nullptr;
+        return player ? player->mode_ : nullptr;
     }
     void release() override {
         if (auto player = player_.lock())
@@ -59,7 +59,27 @@ public:
     }
     std::shared_ptr<ZelLayerManager> layerManager() const override {
         auto player = player_.lock();
-        return player ? player->layerManager() : nullptr;
+        return player ? player->layerManager_ : nullptr;
+    }
+    std::shared_ptr<ZelMediaSession> mediaSession() const override {
+        auto player = player_.lock();
+        return player ? player->mediaSession_ : nullptr;
+    }
+    std::shared_ptr<ZelPlayerConfig> config() const override {
+        auto player = player_.lock();
+        return player ? player->config_ : nullptr;
+    }
+    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const override {
+        auto player = player_.lock();
+        return player ? player->controlBinding_ : nullptr;
+    }
+    void seekBy(double seconds) override {
+        if (auto player = player_.lock())
+            player->seekBy(seconds);
+    }
+    bool requestAccess(ZelFeatureType feature) const override {
+        auto player = player_.lock();
+        return !player || player->requestAccess(feature);
     }
 
 private:

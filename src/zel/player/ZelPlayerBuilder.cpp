@@ -1,7 +1,7 @@
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/core/threading/MainLoopCheck.hpp"
 
-#include "ZelPlayerControlLayerDefault.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/ZelPlayer.hpp"
 
 namespace zel {

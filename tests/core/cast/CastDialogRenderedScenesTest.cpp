@@ -6,7 +6,7 @@
 #include "zel/cast/ZelChromeCastDefaultDialogController.hpp"
 #include "zel/cast/ZelChromeCastDefaultDialogView.hpp"
 #include "zel/platform/ui/Renderer.hpp"
-#include "zel/player/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;

@@ -24,8 +24,8 @@ public:
     std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return nullptr; }
     void setPlayerSizeClass(std::shared_ptr<ZelSizeClass>) override {}
     void reset() override {}
-    std::shared_ptr<ZelPlayer> relatedPlayer() const override { return nullptr; }
-    void setRelatedPlayer(std::shared_ptr<ZelPlayer>) override {}
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override { return nullptr; }
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess>) override {}
     std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return nullptr; }
     void setPlayerConfig(std::shared_ptr<ZelPlayerConfig>) override {}
 

@@ -24,8 +24,8 @@ public:
     std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return sizeClass_; }
     void setPlayerSizeClass(std::shared_ptr<ZelSizeClass> s) override { sizeClass_ = s; }
     void reset() override { ++resets; }
-    std::shared_ptr<ZelPlayer> relatedPlayer() const override { return nullptr; }
-    void setRelatedPlayer(std::shared_ptr<ZelPlayer>) override {}
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override { return nullptr; }
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess>) override {}
     std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return nullptr; }
     void setPlayerConfig(std::shared_ptr<ZelPlayerConfig>) override {}
     int resets = 0;

@@ -1,7 +1,7 @@
 // The output-channel chooser: the AirPlay tile follows the audio route on the main loop, the
 // tiles take their sizes from the idiom and the mode, the AirPlay tile brings up the route
 // picker and the Chromecast icon presents the cast dialog.
-#include "zel/player/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/cast/ZelChromeCast.hpp"
 #include "zel/cast/ZelChromeCastDefaultDialogController.hpp"
 #include "zel/platform/NotificationCenter.hpp"

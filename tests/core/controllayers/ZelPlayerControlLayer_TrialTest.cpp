@@ -2,6 +2,8 @@
 #include "zel/cast/ZelCastButton.hpp"
 #include "zel/cast/ZelChromeCastDialogView.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinder.hpp"
@@ -12,7 +14,6 @@
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Screen.hpp"
-#include "zel/player/ZelPlayerControlLayerDefault.hpp"
 #include "zel/session/ZelMediaPlaybackSignalsDelegate.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
@@ -360,7 +361,11 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
     ASSERT_TRUE(views && views->size() == 1u);
     auto layer = std::dynamic_pointer_cast<ZelPlayerControlLayer_Trial>(views->front());
     ASSERT_TRUE(layer);
-    EXPECT_EQ(layer->relatedPlayer(), player);
+    // The layer reaches its player through the access the player hands its controls.
+    ASSERT_TRUE(layer->relatedPlayer());
+    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
     EXPECT_EQ(layer->controlBinding(), player->controlBinding());
     EXPECT_EQ(layer->playPauseToggleButton()->multiState(), ZelMultistateButtonState::playing);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "zel/ZelPlayerObserver.hpp"
 #include "zel/controls/PlayerFadingHandler.hpp"
 #include "zel/layers/ZelPlayerControlLayer.hpp"
 #include "zel/modes/ZelPlayerModeState.hpp"
@@ -37,7 +36,6 @@ class ZelSlider;
 class ZelPlayerControlLayerDefault : public platform::ui::View,
                                      public ZelPlayerControlLayer,
                                      public ZelMediaSessionObserver,
-                                     public ZelPlayerObserver,
                                      public PlayerFadingHandlerDelegate {
 public:
     static constexpr double layoutAnimationDuration = 0.5;
@@ -51,10 +49,12 @@ public:
     std::shared_ptr<platform::ui::View> layerView() override { return shared(); }
     std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return sizeClass_; }
     void setPlayerSizeClass(std::shared_ptr<ZelSizeClass> sizeClass) override;
-    std::shared_ptr<ZelPlayer> relatedPlayer() const override { return relatedPlayer_.lock(); }
-    /// Attaches the layer to the player: observers, seek handler, gradients, elapsed-time
-    /// width and the settings button.
-    void setRelatedPlayer(std::shared_ptr<ZelPlayer> player) override;
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override {
+        return relatedPlayer_.lock();
+    }
+    /// Attaches the layer to the player: session observer, seek handler, gradients,
+    /// elapsed-time width and the settings button.
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess> player) override;
     std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return playerConfig_; }
     /// Applies the controls scheme to the seek controls and the feature list to the
     /// promotion button.
@@ -194,7 +194,7 @@ private:
 
     std::shared_ptr<ZelSizeClass> sizeClass_;
     std::shared_ptr<ZelPlayerConfig> playerConfig_;
-    std::weak_ptr<ZelPlayer> relatedPlayer_;
+    std::weak_ptr<ZelControlLayerPlayerAccess> relatedPlayer_;
     std::shared_ptr<PlayerSeekViewHandler> seekHandler_;
     std::shared_ptr<PlayerFadingHandler> fadingHandler_;
     std::unique_ptr<platform::rx::DisposeBag> disposeBag_ =

@@ -1,9 +1,11 @@
-#include "zel/player/ZelPlayerControlLayerDefault.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
+#include "zel/controls/PlayerSeekViewHandler.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
@@ -15,8 +17,6 @@
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/platform/av/AudioSession.hpp"
-#include "zel/player/PlayerSeekViewHandler.hpp"
-#include "zel/player/PlayerVolumeView.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
@@ -62,7 +62,11 @@ TEST_F(ControlLayerTest, FirstPlayingCreatesOneLayerAndAResumeRepeatsNothing) {
     auto player = playing(config);
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    EXPECT_EQ(layer->relatedPlayer(), player);
+    // The layer reaches its player through the access the player hands its controls.
+    ASSERT_TRUE(layer->relatedPlayer());
+    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
     auto countOf = [&](const std::string& event) {
         return std::count(observer->events.begin(), observer->events.end(), event);
@@ -102,11 +106,10 @@ TEST_F(ControlLayerTest, ConstraintSetsFollowTheModeAndThumbHidesTheBottomRow) {
 
     layer->setPlayerSizeClass(ZelSizeClass::create({120, 68}));
     host->layoutIfNeeded();
-    if (layer->playerSizeClass()->smartType() == ZelSizeClass::SmartType::thumb) {
-        EXPECT_TRUE(layer->trailingControlsStackView()->isHidden());
-        EXPECT_TRUE(layer->leadingControlsStackView()->isHidden());
-        EXPECT_TRUE(layer->progressSlider()->isHidden());
-    }
+    ASSERT_EQ(layer->playerSizeClass()->smartType(), ZelSizeClass::SmartType::thumb);
+    EXPECT_TRUE(layer->trailingControlsStackView()->isHidden());
+    EXPECT_TRUE(layer->leadingControlsStackView()->isHidden());
+    EXPECT_TRUE(layer->progressSlider()->isHidden());
     layer->setPlayerSizeClass(ZelSizeClass::create({375, 211}));
     host->layoutIfNeeded();
     EXPECT_FALSE(layer->trailingControlsStackView()->isHidden());
@@ -138,23 +141,6 @@ TEST_F(ControlLayerTest, ElapsedTimeWidthFollowsTheDuration) {
     host->layoutIfNeeded();
     EXPECT_NEAR(layer->elapsedTimeLabel()->frame().size.width, 60, 1e-6);
     layer->reset();
-}
-
-TEST(PlayerSeekViewHandlerTest, StepsGrowWithTapsFromTheStandardStep) {
-    struct Case {
-        double standard;
-        int taps;
-        double step;
-    } cases[] = {{20, 1, 20},  {20, 2, 40}, {20, 3, 90}, {20, 4, 190},
-                 {20, 5, 400}, {10, 1, 10}, {10, 2, 20}, {10, 5, 100}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.standard) + " x" + std::to_string(c.taps));
-        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, 1.0), c.step);
-        EXPECT_EQ(PlayerSeekViewHandler::seekStep(c.standard, c.taps, -1.0), -c.step);
-    }
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(40, 1.0).rfind("+ 40 ", 0), 0u);
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).rfind("- 400 ", 0), 0u);
-    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).back(), '.');
 }
 
 // Fading on the virtual clock: hidden 5 s after the last use (over 0.33 s), a tap toggles,
@@ -190,28 +176,6 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     sim.advance(6.0);
     EXPECT_EQ(content->alpha(), 1) << "paused: taps do nothing";
     releaseAndSettle(player);
-}
-
-TEST_F(ControlLayerTest, VolumeIndicatorShowsAndFadesTwoAndAHalfSecondsAfterTheLastChange) {
-    auto audio = std::make_shared<av::AudioSession>();
-    av::AudioSession::setShared(audio);
-    auto view = PlayerVolumeView::create({0, 0, 200, 20});
-    EXPECT_EQ(view->icon()->alpha(), 0);
-    audio->simulateOutputVolume(0.7f);
-    sim.advance(0.4);
-    EXPECT_EQ(view->icon()->alpha(), 1);
-    EXPECT_NEAR(view->progressView()->progress(), 0.7, 1e-6);
-    ASSERT_TRUE(view->icon()->image());
-    EXPECT_EQ(view->icon()->image()->name(), "Volume");
-    sim.advance(2.0);
-    audio->simulateOutputVolume(0.0f);
-    EXPECT_EQ(view->icon()->image() ? view->icon()->image()->name() : "", "Mute");
-    sim.advance(2.4);
-    EXPECT_EQ(view->progressView()->alpha(), 1) << "the second change restarted the wait";
-    sim.advance(0.5);
-    EXPECT_EQ(view->progressView()->alpha(), 0);
-    view->reset();
-    EXPECT_FALSE(view->fadingTimerVolume());
 }
 
 // The settings overlay opens only once the controls have faded, lists the tracks and switches

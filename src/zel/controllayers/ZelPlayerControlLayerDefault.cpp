@@ -1,13 +1,13 @@
 #include "ZelPlayerControlLayerDefault.hpp"
 
-#include "PlayerSeekViewHandler.hpp"
-#include "PlayerVolumeView.hpp"
+#include "zel/controls/PlayerSeekViewHandler.hpp"
+#include "zel/controls/PlayerVolumeView.hpp"
 #include "ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/ZelFonts.hpp"
-#include "zel/ZelPlayer.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelGradientView.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
@@ -499,7 +499,8 @@ void ZelPlayerControlLayerDefault::updatePromotionButton(const ZelPlayerConfig& 
             provider->injectCustomMessage("PLAYER_MESSAGE_FEATURE_PROMOTION"));
 }
 
-void ZelPlayerControlLayerDefault::setRelatedPlayer(std::shared_ptr<ZelPlayer> player) {
+void ZelPlayerControlLayerDefault::setRelatedPlayer(
+    std::shared_ptr<ZelControlLayerPlayerAccess> player) {
     relatedPlayer_ = player;
     if (!player)
         return;
@@ -507,7 +508,6 @@ void ZelPlayerControlLayerDefault::setRelatedPlayer(std::shared_ptr<ZelPlayer> p
     auto session = player->mediaSession();
     if (session)
         session->add(std::static_pointer_cast<ZelMediaSessionObserver>(self));
-    player->add(std::static_pointer_cast<ZelPlayerObserver>(self));
     if (seekHandler_)
         seekHandler_->setPlayer(player);
     topGradientView_->resizeAnimationDuration = gradientResizeDuration();
@@ -621,15 +621,8 @@ void ZelPlayerControlLayerDefault::openChannelChooser() {
     auto player = relatedPlayer();
     if (!player)
         return;
-    if (auto config = player->config()) {
-        const auto features = config->features();
-        const auto casting = features.access(ZelFeatureType::casting);
-        if (casting && !casting->accessGranted) {
-            if (features.onAccessDenied)
-                features.onAccessDenied(ZelFeatureType::casting);
-            return;
-        }
-    }
+    if (!player->requestAccess(ZelFeatureType::casting))
+        return;
     if (!fadingHandler_)
         return;
     std::weak_ptr<ZelPlayerControlLayerDefault> weak =
@@ -692,8 +685,7 @@ void ZelPlayerControlLayerDefault::promotionTapped() {
                 break;
             }
     }
-    if (auto config = player->config())
-        config->features().requestAccess(type);
+    player->requestAccess(type);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -704,7 +696,6 @@ void ZelPlayerControlLayerDefault::reset() {
         auto self = std::static_pointer_cast<ZelPlayerControlLayerDefault>(shared());
         if (auto session = player->mediaSession())
             session->remove(std::static_pointer_cast<ZelMediaSessionObserver>(self));
-        player->remove(std::static_pointer_cast<ZelPlayerObserver>(self));
         // Every control the layer bound, the title, competition and date labels included.
         if (auto binding = player->controlBinding())
             binding->unbind(std::vector<ViewPtr>{

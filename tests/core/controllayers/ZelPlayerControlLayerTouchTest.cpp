@@ -1,4 +1,5 @@
 #include "zel/ZelPlayer.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlOverlayDefaultSettingsOverlay.hpp"
@@ -8,7 +9,6 @@
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/platform/ui/CollectionView.hpp"
 #include "zel/platform/ui/CollectionViewCell.hpp"
-#include "zel/player/ZelPlayerControlLayerDefault.hpp"
 #include "zel/session/ZelMediaPlaybackChannel.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"

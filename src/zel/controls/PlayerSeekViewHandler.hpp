@@ -10,8 +10,8 @@
 
 namespace zel {
 
+class ZelControlLayerPlayerAccess;
 class ZelImageTextControl;
-class ZelPlayer;
 
 /// Turns taps on the seek controls and on the two tap zones of the default control layer into
 /// relative seeks that grow with the number of taps, with a short text above the play/pause
@@ -29,9 +29,11 @@ public:
            const std::shared_ptr<ZelImageTextControl>& seekForwardButton,
            const std::shared_ptr<platform::ui::View>& playPauseToggle);
 
-    /// The player whose media session receives the seeks; held strongly until `reset()`.
-    const std::shared_ptr<ZelPlayer>& player() const { return player_; }
-    void setPlayer(std::shared_ptr<ZelPlayer> player) { player_ = std::move(player); }
+    /// The player that receives the seeks; held strongly until `reset()`.
+    const std::shared_ptr<ZelControlLayerPlayerAccess>& player() const { return player_; }
+    void setPlayer(std::shared_ptr<ZelControlLayerPlayerAccess> player) {
+        player_ = std::move(player);
+    }
 
     /// The step of one tap on a control, in seconds; further taps grow from it.
     double standardSeekTime = 20.0;
@@ -72,7 +74,7 @@ private:
     void showSeekTimeLabel(const std::string& text);
     void showSeekButton(const ZelImageTextControl& button);
 
-    std::shared_ptr<ZelPlayer> player_;
+    std::shared_ptr<ZelControlLayerPlayerAccess> player_;
     std::weak_ptr<platform::ui::View> parentView_;
     std::weak_ptr<ZelImageTextControl> seekBackButton_;
     std::weak_ptr<ZelImageTextControl> seekForwardButton_;

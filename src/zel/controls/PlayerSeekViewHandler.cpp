@@ -2,14 +2,12 @@
 
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelFonts.hpp"
-#include "zel/ZelPlayer.hpp"
+#include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/platform/Timer.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/Image.hpp"
 #include "zel/platform/ui/Label.hpp"
-#include "zel/session/ZelMediaPlaybackChannel.hpp"
-#include "zel/session/ZelMediaSession.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -112,12 +110,8 @@ void PlayerSeekViewHandler::seek(TapGestureRecognizer& sender, bool forward) {
 void PlayerSeekViewHandler::seekRequest(int taps, double direction) {
     const double step = seekStep(standardSeekTime, taps, direction);
     showSeekTimeLabel(feedbackText(step, direction));
-    if (!player_)
-        return;
-    auto session = player_->mediaSession();
-    auto channel = session ? session->selectedSessionController() : nullptr;
-    if (channel)
-        channel->seekBy(step, {});
+    if (player_)
+        player_->seekBy(step);
 }
 
 namespace {
