@@ -173,7 +173,9 @@ public:
             auto self = shared_from_this();
             after(1.0, [self] {
                 self->snapshot("end");
-                self->finish(0);
+                // A cast run succeeds by its round trip alone: the local video may end first
+                // when the receiver was never reached.
+                self->finish(self->castIncomplete() ? 1 : 0);
             });
         }
     }
@@ -286,12 +288,50 @@ private:
         });
     }
 
+    /// A cast run whose round trip has not completed (yet).
+    bool castIncomplete() const {
+        if (options_.cast.empty() || castDone_)
+            return false;
+        std::printf("cast: the round trip did not complete\n");
+        return true;
+    }
+
+    /// Ends the run as soon as the cast session cannot start or ends before the hand-back.
+    class CastWatch : public platform::cast::SessionManagerListener {
+    public:
+        explicit CastWatch(std::weak_ptr<Demo> demo) : demo_(std::move(demo)) {}
+        void sessionManagerDidFailToStartSession(platform::cast::SessionManager&,
+                                                 const std::shared_ptr<platform::cast::Session>&,
+                                                 const platform::cast::CastError& error) override {
+            failed("the session did not start: " + error.message);
+        }
+        void sessionManagerDidEndSession(
+            platform::cast::SessionManager&, const std::shared_ptr<platform::cast::Session>&,
+            const std::optional<platform::cast::CastError>& error) override {
+            if (auto demo = demo_.lock(); demo && !demo->handingBack_)
+                failed("the session ended early" + (error ? ": " + error->message : ""));
+        }
+
+    private:
+        void failed(const std::string& why) {
+            if (auto demo = demo_.lock()) {
+                std::printf("cast: %s\n", why.c_str());
+                demo->finish(1);
+            }
+        }
+        std::weak_ptr<Demo> demo_;
+    };
+
     void castScript() {
         auto context = platform::cast::CastContext::sharedInstance();
         auto device = context ? context->discoveryManager().device(std::size_t{0}) : nullptr;
         say("cast: handing over to " + options_.cast);
         // The tracks the device plays; the receiver gets the choice among them.
         tracksBeforeCast_ = player_->audioTracks();
+        if (context) {
+            castWatch_ = std::make_shared<CastWatch>(weak_from_this());
+            context->sessionManager().addListener(castWatch_);
+        }
         if (!device || !ZelChromeCastConnection::make()->connectWith(device)) {
             say("cast: no receiver to hand over to");
             finish(1);
@@ -338,6 +378,7 @@ private:
 
     void castBack() {
         say("cast: handing back");
+        handingBack_ = true;
         auto context = platform::cast::CastContext::sharedInstance();
         if (!context || !context->sessionManager().endSession()) {
             say("cast: the cast session went early");
@@ -427,6 +468,8 @@ private:
     bool adSnapshot_ = false;
     bool finished_ = false;
     bool castDone_ = false;
+    bool handingBack_ = false;
+    std::shared_ptr<CastWatch> castWatch_;
     std::vector<ZelMediaAudioTrack> tracksBeforeCast_;
     int exitCode_ = 0;
 
@@ -434,12 +477,7 @@ public:
     void timeUp() {
         say("stopping after the time given");
         // The cast road is the point of a cast run: not finishing it in time is a failure.
-        if (!options_.cast.empty() && !castDone_) {
-            std::printf("cast: the round trip did not finish in time\n");
-            finish(1);
-            return;
-        }
-        finish(0);
+        finish(castIncomplete() ? 1 : 0);
     }
     void release() { player_.reset(); }
 };

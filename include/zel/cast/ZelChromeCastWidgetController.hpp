@@ -105,6 +105,10 @@ private:
     void hideMiniController(bool tellDelegate = true);
     void showExpandedController();
     void hideExpandedController(bool tellDelegate = true);
+    /// The shared rotation rule's expanded-controller flag is held by every widget controller
+    /// whose expanded controller is on screen, and cleared when the last of them lets go.
+    void holdExpandedRotation();
+    void releaseExpandedRotation();
 
     const std::shared_ptr<ZelPlayerControlBinding> binding_;
     const std::shared_ptr<ZelChromeCastConnection> connection_;
@@ -120,6 +124,7 @@ private:
     // exactly that height whatever the instance reports by then.
     std::weak_ptr<platform::ui::View> pushedUpContentView_;
     double pushedUpHeight_ = 0;
+    bool holdsExpandedRotation_ = false;
 };
 
 } // namespace zel

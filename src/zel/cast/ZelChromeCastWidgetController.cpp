@@ -9,9 +9,18 @@
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Window.hpp"
 
+#include <utility>
+
 namespace zel {
 
 using namespace platform::ui;
+
+namespace {
+
+/// Widget controllers whose expanded controller is on screen (all on the main loop).
+int expandedRotationHolders = 0;
+
+} // namespace
 
 ZelChromeCastWidgetController::ZelChromeCastWidgetController(
     std::shared_ptr<ZelChromeCastWidgetSettings> settings)
@@ -37,7 +46,7 @@ ZelChromeCastWidgetController::~ZelChromeCastWidgetController() {
     // expanded controller nobody can close.
     hideMiniController(false);
     hideExpandedController(false);
-    ZelChromeCastRotationRule::sharedInstance()->isExpandedControllerPresented = false;
+    releaseExpandedRotation();
 }
 
 void ZelChromeCastWidgetController::setupBinding() {
@@ -212,7 +221,8 @@ void ZelChromeCastWidgetController::showExpandedController() {
     }
     // Only a controller that is on screen holds the players' rotation: one that could not be
     // presented would keep it until a hide that may never come.
-    ZelChromeCastRotationRule::sharedInstance()->isExpandedControllerPresented = shown;
+    if (shown)
+        holdExpandedRotation();
     widgetState_ = ZelChromeCastWidgetState::expanded;
     if (delegate_)
         delegate_->didShowExpandedController();
@@ -233,10 +243,25 @@ void ZelChromeCastWidgetController::hideExpandedController(bool tellDelegate) {
     instance->setBinding(nullptr);
     instance->setDelegate(nullptr);
     expandedControllerInstance_.reset();
-    ZelChromeCastRotationRule::sharedInstance()->isExpandedControllerPresented = false;
+    releaseExpandedRotation();
     widgetState_ = ZelChromeCastWidgetState::hidden;
     if (tellDelegate && delegate_)
         delegate_->didHideExpandedController();
+}
+
+void ZelChromeCastWidgetController::holdExpandedRotation() {
+    if (!holdsExpandedRotation_) {
+        holdsExpandedRotation_ = true;
+        ++expandedRotationHolders;
+    }
+    ZelChromeCastRotationRule::sharedInstance()->isExpandedControllerPresented = true;
+}
+
+void ZelChromeCastWidgetController::releaseExpandedRotation() {
+    if (!std::exchange(holdsExpandedRotation_, false))
+        return;
+    if (--expandedRotationHolders == 0)
+        ZelChromeCastRotationRule::sharedInstance()->isExpandedControllerPresented = false;
 }
 
 } // namespace zel

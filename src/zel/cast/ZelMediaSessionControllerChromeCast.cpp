@@ -80,6 +80,8 @@ std::shared_ptr<ZelMediaSessionControllerChromeCast> ZelMediaSessionControllerCh
     auto channel = std::shared_ptr<ZelMediaSessionControllerChromeCast>(
         new ZelMediaSessionControllerChromeCast(nullptr));
     channel->setUp();
+    // Nothing of its own to load: the controls it drives show what the receiver plays now.
+    channel->positionToken_ = channel->messageChannel_->add(channel);
     return channel;
 }
 
@@ -90,6 +92,7 @@ std::shared_ptr<ZelMediaSessionControllerChromeCast> ZelMediaSessionControllerCh
         new ZelMediaSessionControllerChromeCast(std::move(config)));
     channel->asset_ = std::move(asset);
     channel->videoId_ = videoId;
+    channel->forVideo_ = true;
     channel->metaData_ = asChromeMetaData(metaData);
     channel->setUp();
     return channel;
@@ -107,6 +110,9 @@ void ZelMediaSessionControllerChromeCast::setUp() {
 }
 
 ZelMediaSessionControllerChromeCast::~ZelMediaSessionControllerChromeCast() {
+    // The message channel lives as long as the process: no dead entry stays behind there.
+    if (positionToken_)
+        positionToken_->deregister();
     stopUrlWait();
     log(ZelLogType::info, "Release Session Controller Chromecast");
 }

@@ -98,7 +98,9 @@ public:
         void merge(const ZelMediaPlaybackStreamData& other);
     };
 
-    /// A channel without a video: it never loads.
+    /// A channel without a video: it never loads, and follows whatever the receiver plays
+    /// from the start (its position and duration from both the stream-position messages and
+    /// the media status).
     static std::shared_ptr<ZelMediaSessionControllerChromeCast> create();
     /// The media session's channel for one video.
     static std::shared_ptr<ZelMediaSessionControllerChromeCast>
@@ -201,6 +203,11 @@ private:
     void updateIsVideoPlaying(const std::optional<platform::cast::MediaStatus>& status);
     void updateHasVideoEnded(const platform::cast::MediaStatus& status);
     void updateStreamPosition(const ZelChromecastStreamPositionInformation& information);
+    /// The position and duration of a media status of the media this channel follows (any,
+    /// without a video); on demand only, a live window comes with the position messages.
+    void updateStreamPosition(const platform::cast::MediaStatus& status);
+    void updateDuration(float duration);
+    void updatePosition(float position);
 
     bool isActive_ = false;
     const std::shared_ptr<ChromeCastStreamDataProvider> provider_ =
@@ -211,6 +218,10 @@ private:
     const std::shared_ptr<ZelChromeCastConfig> config_;
     std::shared_ptr<ZelURLAsset> asset_;
     std::optional<std::int64_t> videoId_;
+    /// Made for a video of the media session (it loads), not for the cast widgets.
+    bool forVideo_ = false;
+    /// The position messages' registration of a channel without a video.
+    std::optional<ObserverToken> positionToken_;
     std::optional<platform::cast::MediaMetadata> metaData_;
     std::shared_ptr<ZelChromeCastMessageChannel> messageChannel_;
     std::shared_ptr<ZelChromeCastConnection> chromeCastConnection_;

@@ -1,3 +1,4 @@
+#include "zel/cast/ReceiverJson.hpp"
 #include "zel/cast/ZelChromeCastAudioTrackMessage.hpp"
 #include "zel/cast/ZelChromecastMessageChannelParsers.hpp"
 #include "zel/cast/ZelMediaSessionControllerChromeCast.hpp"
@@ -205,6 +206,11 @@ void ZelMediaSessionControllerChromeCast::remoteMediaClientDidUpdateMediaStatus(
         updateIsVideoPlaying(status);
     if (status)
         updateHasVideoEnded(*status);
+    // The status's position may be newer than the last stream-position message (a pause or a
+    // seek answered at once): relative seeks count from the newest one. A channel without a
+    // video follows any media; the session's channel only its own video.
+    if (status && !scrubbing && (!forVideo_ || receiverPlaysThisVideo()))
+        updateStreamPosition(*status);
 }
 
 void ZelMediaSessionControllerChromeCast::updateLoadingStatus(bool loading) {
@@ -273,6 +279,11 @@ void ZelMediaSessionControllerChromeCast::messageChannelReceivedMessage(
     ZelChromeCastMessageChannel&, const std::vector<std::uint8_t>& data) {
     if (isScrubbing())
         return;
+    // A message that says nothing readable of the position is no news: read with the parser's
+    // defaults it would move the controls to 0 and drop the duration.
+    const auto message = readReceiverMessage(data);
+    if (!receiverSecondsAt(&message, "currentTime"))
+        return;
     const auto information =
         ZelChromecastMessageChannelParserStreamPositionInformation().parse(data);
     if (information)
@@ -287,13 +298,41 @@ void ZelMediaSessionControllerChromeCast::updateStreamPosition(
         provider_->range.duration =
             window ? static_cast<float>(window->end) - static_cast<float>(window->start) : 0.0f;
     }
-    if (const auto duration = static_cast<float>(information.streamDuration);
-        duration != provider_->durationValue) {
-        provider_->durationValue = duration;
+    // Live streams have no duration (-1); on demand, a message without one keeps the known one.
+    if (information.streamType == MediaStreamType::live || information.streamDuration >= 0)
+        updateDuration(static_cast<float>(information.streamDuration));
+    updatePosition(static_cast<float>(information.currentStreamPosition));
+    if (provider_->streamType() == ZelMediaSessionStreamType::livestream)
         if (auto d = delegate())
-            d->itemInitialized(provider_);
-    }
-    const auto position = static_cast<float>(information.currentStreamPosition);
+            d->livestreamSeekableRangeDidChangeTo(provider_->range);
+}
+
+void ZelMediaSessionControllerChromeCast::updateStreamPosition(const MediaStatus& status) {
+    // A live stream's window comes with the stream-position messages only: its position alone
+    // would place the controls against a window that is not the receiver's.
+    if (!status.mediaInformation || provider_->streamType() != ZelMediaSessionStreamType::vod)
+        return;
+    const auto usable = [](double seconds) {
+        return std::isfinite(seconds) && seconds >= 0 && seconds <= maxReceiverSeconds;
+    };
+    const double duration = status.mediaInformation->streamDuration;
+    if (usable(duration) && duration > 0)
+        updateDuration(static_cast<float>(duration));
+    // Statuses come with every answer: only a position that moved is news for the controls.
+    if (usable(status.streamPosition) &&
+        static_cast<float>(status.streamPosition) != provider_->seconds)
+        updatePosition(static_cast<float>(status.streamPosition));
+}
+
+void ZelMediaSessionControllerChromeCast::updateDuration(float duration) {
+    if (duration == provider_->durationValue)
+        return;
+    provider_->durationValue = duration;
+    if (auto d = delegate())
+        d->itemInitialized(provider_);
+}
+
+void ZelMediaSessionControllerChromeCast::updatePosition(float position) {
     const auto type = provider_->streamType();
     provider_->seconds = position;
     provider_->percent = calculatePositionInPercent(position);
@@ -302,9 +341,6 @@ void ZelMediaSessionControllerChromeCast::updateStreamPosition(
     if (!isSeeking_)
         if (auto d = delegate())
             d->positionDidChangeTo(provider_->percent, provider_->seconds);
-    if (type == ZelMediaSessionStreamType::livestream)
-        if (auto d = delegate())
-            d->livestreamSeekableRangeDidChangeTo(provider_->range);
 }
 
 float ZelMediaSessionControllerChromeCast::calculatePositionInPercent(float position) const {

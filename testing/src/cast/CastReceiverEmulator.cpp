@@ -10,6 +10,8 @@
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace zel::test {
@@ -34,6 +36,65 @@ std::string dump(const json& value) {
 std::int64_t requestIDOf(const json& message) {
     const auto found = message.find("requestId");
     return found != message.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+// Senders are outside input: a member of another type than the protocol's is a bad parameter,
+// never an exception. Each reader gives `missing` when the member is absent, and sets `bad`
+// when it has the wrong type.
+template <class T, class Check>
+std::optional<T> memberOf(const json& object, const char* key, bool& bad, Check isType) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    if (!isType(*found)) {
+        bad = true;
+        return std::nullopt;
+    }
+    return found->get<T>();
+}
+
+std::optional<std::string> stringOf(const json& object, const char* key, bool& bad) {
+    return memberOf<std::string>(object, key, bad, [](const json& v) { return v.is_string(); });
+}
+
+std::optional<bool> boolOf(const json& object, const char* key, bool& bad) {
+    return memberOf<bool>(object, key, bad, [](const json& v) { return v.is_boolean(); });
+}
+
+/// A finite number of seconds or a volume level; JSON numbers are finite, but a double that
+/// large would overflow what the player takes.
+std::optional<double> numberOf(const json& object, const char* key, bool& bad) {
+    const auto value =
+        memberOf<double>(object, key, bad, [](const json& v) { return v.is_number(); });
+    if (value && std::fabs(*value) > 1e12) {
+        bad = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// The volume object of a SET_VOLUME: its level (0 to 1) and mute flag, each when given.
+struct VolumeChange {
+    std::optional<float> level;
+    std::optional<bool> muted;
+};
+
+std::optional<VolumeChange> volumeOf(const json& message) {
+    const auto found = message.find("volume");
+    if (found == message.end() || !found->is_object())
+        return std::nullopt;
+    bool bad = false;
+    VolumeChange change;
+    if (const auto level = numberOf(*found, "level", bad))
+        change.level = static_cast<float>(std::clamp(*level, 0.0, 1.0));
+    change.muted = boolOf(*found, "muted", bad);
+    if (bad)
+        return std::nullopt;
+    return change;
+}
+
+json invalidRequest(std::int64_t requestID, const char* reason) {
+    return json{{"type", "INVALID_REQUEST"}, {"requestId", requestID}, {"reason", reason}};
 }
 
 } // namespace
@@ -174,7 +235,7 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
                                    const std::string& destination,
                                    const std::string& protocolNamespace,
                                    const std::string& payload) {
-    auto message = json::parse(payload, nullptr, false);
+    const auto message = json::parse(payload, nullptr, false);
     const std::string type =
         message.is_object() && message.contains("type") && message["type"].is_string()
             ? message["type"].get<std::string>()
@@ -186,7 +247,7 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
         }
         return;
     }
-    received.push_back({protocolNamespace, type, payload});
+    received.push_back({protocolNamespace, type, payload, destination});
     if (protocolNamespace == connectionNs) {
         const bool toApplication = appID_ && destination == transportID_;
         if (type == "CONNECT" && toApplication)
@@ -196,16 +257,14 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
         return;
     }
     if (destination == platformID) {
-        if (protocolNamespace == receiverNs && message.is_object())
-            receiverMessage(peer, source, payload);
+        if (protocolNamespace == receiverNs)
+            receiverMessage(peer, source, message, type);
         return;
     }
     if (!appID_ || destination != transportID_)
         return;
-    if (protocolNamespace == mediaNs) {
-        if (message.is_object())
-            mediaMessage(peer, source, payload);
-    }
+    if (protocolNamespace == mediaNs)
+        mediaMessage(peer, source, message, type);
     // Custom namespaces are kept in `received`; the application answers nothing itself.
 }
 
@@ -244,10 +303,15 @@ std::string CastReceiverEmulator::mediaStatus(std::int64_t requestID) const {
 }
 
 void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source,
-                                           const std::string& payload) {
-    const auto message = json::parse(payload);
-    const std::string type = message.value("type", "");
-    const auto requestID = requestIDOf(message);
+                                           const json& message, const std::string& type) {
+    const auto requestID = message.is_object() ? requestIDOf(message) : 0;
+    const auto reply = [&](const json& answer) {
+        send(peer, platformID, source, receiverNs, dump(answer));
+    };
+    if (type.empty()) {
+        reply(invalidRequest(requestID, "INVALID_COMMAND"));
+        return;
+    }
     if (type == "GET_STATUS") {
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
     } else if (type == "LAUNCH") {
@@ -258,8 +322,11 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
             return;
         }
         const auto found = message.find("appId");
-        if (found == message.end() || !found->is_string())
+        if (found == message.end() || !found->is_string() || found->get<std::string>().empty()) {
+            reply(json{
+                {"type", "LAUNCH_ERROR"}, {"requestId", requestID}, {"reason", "BAD_PARAMETER"}});
             return;
+        }
         if (!appID_ || *appID_ != found->get<std::string>())
             runApplication(found->get<std::string>());
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
@@ -267,29 +334,33 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
         stopApplication();
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
     } else if (type == "SET_VOLUME") {
-        const auto volume = message.find("volume");
-        if (volume != message.end() && volume->is_object()) {
-            if (volume->contains("level") && (*volume)["level"].is_number())
-                deviceVolume_ = std::clamp((*volume)["level"].get<float>(), 0.0f, 1.0f);
-            if (volume->contains("muted") && (*volume)["muted"].is_boolean())
-                deviceMuted_ = (*volume)["muted"].get<bool>();
+        const auto volume = volumeOf(message);
+        if (!volume) {
+            reply(invalidRequest(requestID, "INVALID_PARAMS"));
+            return;
         }
+        deviceVolume_ = volume->level.value_or(deviceVolume_);
+        deviceMuted_ = volume->muted.value_or(deviceMuted_);
         for (const auto& other : std::vector(peers_))
             send(*other, platformID, "*", receiverNs,
                  receiverStatus(other.get() == &peer ? requestID : 0));
+    } else {
+        reply(invalidRequest(requestID, "INVALID_COMMAND"));
     }
 }
 
-void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source,
-                                        const std::string& payload) {
+void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source, const json& message,
+                                        const std::string& type) {
     if (!answersMedia)
         return;
-    const auto message = json::parse(payload);
-    const std::string type = message.value("type", "");
-    const auto requestID = requestIDOf(message);
+    const auto requestID = message.is_object() ? requestIDOf(message) : 0;
     const auto answer = [&](const std::string& text) {
         send(peer, transportID_, source, mediaNs, text);
     };
+    if (type.empty()) {
+        answer(dump(invalidRequest(requestID, "INVALID_COMMAND")));
+        return;
+    }
     if (type == "GET_STATUS") {
         answer(mediaStatus(requestID));
         return;
@@ -300,17 +371,24 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source,
             answer(dump(json{{"type", "LOAD_FAILED"}, {"requestId", requestID}}));
             return;
         }
+        bool bad = false;
+        const auto contentURL = stringOf(*media, "contentUrl", bad);
+        const auto contentID = stringOf(*media, "contentId", bad);
+        const auto streamType = stringOf(*media, "streamType", bad);
+        const auto duration = numberOf(*media, "duration", bad);
+        const auto autoplayValue = boolOf(message, "autoplay", bad);
+        const auto currentTime = numberOf(message, "currentTime", bad);
+        if (bad) {
+            answer(dump(invalidRequest(requestID, "INVALID_PARAMS")));
+            return;
+        }
         Media loaded;
         loaded.mediaSessionID = ++mediaCounter_;
-        loaded.contentURL = media->value("contentUrl", media->value("contentId", ""));
-        loaded.live = media->value("streamType", "") == "LIVE";
-        loaded.duration = media->contains("duration") && (*media)["duration"].is_number()
-                              ? (*media)["duration"].get<double>()
-                              : -1;
-        const bool autoplay = message.value("autoplay", true);
-        loaded.currentTime = message.contains("currentTime") && message["currentTime"].is_number()
-                                 ? message["currentTime"].get<double>()
-                                 : 0;
+        loaded.contentURL = contentURL.value_or(contentID.value_or(""));
+        loaded.live = streamType == "LIVE";
+        loaded.duration = duration.value_or(-1);
+        const bool autoplay = autoplayValue.value_or(true);
+        loaded.currentTime = std::max(0.0, currentTime.value_or(0));
         loaded.playerState = autoplay ? "PLAYING" : "PAUSED";
         if (media_) {
             loaded.volume = media_->volume;
@@ -346,12 +424,18 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source,
         if (player_)
             player_->pause();
     } else if (type == "SEEK") {
-        if (message.contains("currentTime") && message["currentTime"].is_number()) {
-            media_->currentTime = message["currentTime"].get<double>();
+        bool bad = false;
+        const auto currentTime = numberOf(message, "currentTime", bad);
+        const auto resume = stringOf(message, "resumeState", bad);
+        if (bad) {
+            answer(dump(invalidRequest(requestID, "INVALID_PARAMS")));
+            return;
+        }
+        if (currentTime) {
+            media_->currentTime = std::max(0.0, *currentTime);
             if (player_)
                 player_->seek(media_->currentTime);
         }
-        const std::string resume = message.value("resumeState", "");
         if (resume == "PLAYBACK_START") {
             media_->playerState = "PLAYING";
             if (player_)
@@ -362,13 +446,13 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source,
                 player_->pause();
         }
     } else if (type == "SET_VOLUME") {
-        const auto volume = message.find("volume");
-        if (volume != message.end() && volume->is_object()) {
-            if (volume->contains("level") && (*volume)["level"].is_number())
-                media_->volume = std::clamp((*volume)["level"].get<float>(), 0.0f, 1.0f);
-            if (volume->contains("muted") && (*volume)["muted"].is_boolean())
-                media_->muted = (*volume)["muted"].get<bool>();
+        const auto volume = volumeOf(message);
+        if (!volume) {
+            answer(dump(invalidRequest(requestID, "INVALID_PARAMS")));
+            return;
         }
+        media_->volume = volume->level.value_or(media_->volume);
+        media_->muted = volume->muted.value_or(media_->muted);
     } else {
         answer(dump(json{
             {"type", "INVALID_REQUEST"}, {"requestId", requestID}, {"reason", "INVALID_COMMAND"}}));
@@ -504,6 +588,13 @@ void CastReceiverEmulator::setDeviceVolume(float level, bool muted) {
     deviceMuted_ = muted;
     for (const auto& peer : std::vector(peers_))
         send(*peer, platformID, "*", receiverNs, receiverStatus(0));
+}
+
+void CastReceiverEmulator::handleMessage(const std::string& source, const std::string& destination,
+                                         const std::string& protocolNamespace,
+                                         const std::string& payload) {
+    Peer detached;
+    receive(detached, source, destination, protocolNamespace, payload);
 }
 
 void CastReceiverEmulator::stop() {

@@ -1,6 +1,6 @@
 // The network sender against the receiver emulator on 127.0.0.1: TLS, frames, the namespaces,
-// and receivers that misbehave. Real loop, short heartbeat periods.
-#include "zel/platform/GLibRunLoop.hpp"
+// and receivers that misbehave. Real I/O; the heartbeat and its limits run on loop time that
+// only the test moves.
 #include "zel/platform/Log.hpp"
 #include "zel/platform/cast/CastChannel.hpp"
 #include "zel/platform/cast/CastRequest.hpp"
@@ -10,6 +10,7 @@
 #include "zel/platform/cast/sender/CastSenderLibrary.hpp"
 #include "zel/platform/cast/sender/CastSocket.hpp"
 #include "zel/testing/cast/CastReceiverEmulator.hpp"
+#include "zel/testing/platform/VirtualClockGLibLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* mediaNs = "urn:x-cast:com.google.cast.media";
 constexpr const char* receiverNs = "urn:x-cast:com.google.cast.receiver";
+constexpr const char* connectionNs = "urn:x-cast:com.google.cast.tp.connection";
 
 class Events : public SessionManagerListener {
 public:
@@ -82,7 +84,7 @@ public:
 class CastSenderTest : public ::testing::Test {
 protected:
     CastSenderTest() {
-        loop = GLibRunLoop::create();
+        loop = VirtualClockGLibLoop::create();
         RunLoop::setMain(loop);
         logs = std::make_shared<MemoryLogSink>();
         LogSink::setShared(logs);
@@ -141,7 +143,7 @@ protected:
         return outcome;
     }
 
-    std::shared_ptr<GLibRunLoop> loop;
+    std::shared_ptr<VirtualClockGLibLoop> loop;
     std::shared_ptr<MemoryLogSink> logs;
     std::shared_ptr<CastReceiverEmulator> emulator;
     std::shared_ptr<CastSenderLibrary> library;
@@ -209,7 +211,10 @@ TEST_F(CastSenderTest, LaunchesLoadsAndControlsTheMedia) {
     ASSERT_TRUE(waitUntil([&] { return session->currentDeviceVolume() == 0.5f; }));
     EXPECT_TRUE(events->has("volume 0.500000"));
     // The heartbeat runs while the session does.
-    EXPECT_TRUE(waitUntil([&] { return emulator->pingsAnswered() >= 2; }));
+    for (int ping = 1; ping <= 2; ++ping) {
+        loop->advance(0.1);
+        EXPECT_TRUE(waitUntil([&] { return emulator->pingsAnswered() >= ping; }));
+    }
 
     // Ending with a stop stops the receiver application.
     ASSERT_TRUE(context->sessionManager().endSessionAndStopCasting(true));
@@ -357,8 +362,20 @@ TEST_F(CastSenderTest, ReceiverThatStopsAnsweringHeartbeats) {
     setUp();
     auto session = connect();
     ASSERT_TRUE(session);
+    // Answered pings keep it alive well past the dead-connection limit.
+    for (int ping = 1; ping <= 10; ++ping) {
+        loop->advance(0.1);
+        ASSERT_TRUE(waitUntil([&] { return emulator->pingsAnswered() >= ping; }));
+    }
+    EXPECT_FALSE(events->has("ended"));
     emulator->answersHeartbeats = false;
-    ASSERT_TRUE(waitUntil([&] { return events->has("ended"); }, 3));
+    loop->advance(0.5);
+    waitUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(events->has("ended")) << "nothing heard for 0.5 s only";
+    // The last answered ping's PONG may reach the sender before or after this: either way the
+    // limit has passed by now.
+    loop->advance(0.7);
+    ASSERT_TRUE(waitUntil([&] { return events->has("ended"); }));
     EXPECT_EQ(events->endError->code, CastErrorCode::disconnected);
 }
 
@@ -415,4 +432,58 @@ TEST_F(CastSenderTest, DiscoveryWithoutAvahiDaemonOffersListedDevices) {
     // The static list may change while discovery runs.
     library->setStaticDevices({});
     EXPECT_EQ(context->discoveryManager().deviceCount(), 0u);
+}
+
+// However a running session ends, the sender closes its virtual connections to the application
+// and to the platform and then the connection itself: the receiver keeps nothing open for it.
+TEST_F(CastSenderTest, EveryEndClosesBothVirtualConnectionsAndTheSocket) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        /// Whether the sender still has an application connection to close.
+        bool closesTheApplication;
+    };
+    const Case cases[] = {
+        {"the receiver falls silent",
+         [this] {
+             emulator->answersHeartbeats = false;
+             loop->advance(0.7);
+         },
+         true},
+        {"the sender ends after a failed load",
+         [this] {
+             emulator->failsLoads = true;
+             MediaInformation information;
+             information.contentURL = Url::parse("http://127.0.0.1:1/x.m3u8");
+             auto session = context->sessionManager().currentCastSession();
+             EXPECT_EQ(await(session->remoteMediaClient()->loadMedia(information, {}))->result,
+                       "fail");
+             context->sessionManager().endSession();
+         },
+         true},
+        {"the receiver application stops", [this] { emulator->stopApplication(); }, false},
+    };
+    setUp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events->log.clear();
+        emulator->received.clear();
+        emulator->failsLoads = false;
+        emulator->answersHeartbeats = true;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(emulator->connectionCount(), 1);
+        c.end();
+        ASSERT_TRUE(waitUntil([&] { return events->has("ended"); }));
+        EXPECT_TRUE(waitUntil([&] { return emulator->connectionCount() == 0; }))
+            << "the receiver still has the sender's connection";
+        std::vector<std::string> closed;
+        for (const auto& message : emulator->received)
+            if (message.protocolNamespace == connectionNs && message.type == "CLOSE")
+                closed.push_back(message.destination == "receiver-0" ? "platform" : "application");
+        if (c.closesTheApplication)
+            EXPECT_EQ(closed, (std::vector<std::string>{"application", "platform"}));
+        else
+            EXPECT_EQ(closed, std::vector<std::string>{"platform"});
+        emulator->stopApplication();
+    }
 }

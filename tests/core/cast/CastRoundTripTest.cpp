@@ -68,6 +68,8 @@ TEST_F(CastRoundTripTest, ThereAndBack) {
     sim.runUntilIdle();
     EXPECT_EQ(tv->commands.back(), "pause");
     EXPECT_EQ(signals->only("pause"), std::vector<std::string>{"pause"});
+    // The receiver has played on to 70 s; its statuses say so too.
+    tv->status->streamPosition = 70;
     tv->sendMessage("urn:x-cast:zelpy.streamPositionData",
                     R"({"type":"vod","currentTime":70,"details":{"duration":100}})");
     sim.runUntilIdle();

@@ -3,6 +3,7 @@
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
+#include "zel/controls/ZelSlider.hpp"
 
 #include <functional>
 
@@ -320,4 +321,73 @@ TEST_F(WidgetControllerTest, HundredCreateCastReleaseCyclesLeaveNothingAlive) {
         EXPECT_TRUE(weak.expired());
     EXPECT_EQ(content->frame(), Rect(0, 0, 375, 667));
     EXPECT_TRUE(container->subviews().empty());
+}
+
+// The expanded controller shows where the receiver is, whoever loaded the stream, and a scrub
+// on its slider seeks the receiver there.
+TEST_F(WidgetControllerTest, TheExpandedControllerFollowsTheReceiverAndItsScrubSeeks) {
+    auto w = widget(pushUpAndPresent());
+    startCasting();
+    w->miniControllerWasClicked();
+    sim.runUntilIdle();
+    auto expanded = std::dynamic_pointer_cast<ZelChromeCastDefaultExpandedController>(
+        w->expandedControllerInstance());
+    ASSERT_TRUE(expanded);
+
+    auto playing = status(1);
+    platform::cast::MediaInformation information;
+    information.streamType = platform::cast::MediaStreamType::buffered;
+    information.streamDuration = 600;
+    playing.mediaInformation = information;
+    playing.streamPosition = 120;
+    tv->sendStatus(playing);
+    sim.runUntilIdle();
+    EXPECT_EQ(expanded->durationTimeLabel()->text(), "10:00");
+    EXPECT_EQ(expanded->elapsedTimeLabel()->text(), "02:00");
+    EXPECT_FLOAT_EQ(expanded->progressSlider()->value(), 0.2f);
+    tv->sendMessage("urn:x-cast:zelpy.streamPositionData",
+                    R"({"type":"vod","currentTime":150,"details":{"duration":600}})");
+    sim.runUntilIdle();
+    EXPECT_EQ(expanded->elapsedTimeLabel()->text(), "02:30");
+    EXPECT_FLOAT_EQ(expanded->progressSlider()->value(), 0.25f);
+
+    tv->commands.clear();
+    const auto& slider = expanded->progressSlider();
+    slider->sendActions(touchDown);
+    slider->setValue(0.5);
+    slider->sendActions(valueChanged);
+    slider->sendActions(touchUpInside);
+    sim.advance(1.5);
+    EXPECT_EQ(tv->commands, (std::vector<std::string>{"pause", "seek", "play"}));
+    ASSERT_EQ(tv->seeks.size(), 1u);
+    EXPECT_EQ(tv->seeks.front().interval, 300.0);
+}
+
+// The players' rotation stays held while any widget controller's expanded controller is on
+// screen: another widget controller that goes, with or without its own expanded controller,
+// does not give it back.
+TEST_F(WidgetControllerTest, TheRotationStaysHeldWhileAnyExpandedControllerShows) {
+    auto rule = ZelChromeCastRotationRule::sharedInstance();
+    auto first = widget(pushUpAndPresent());
+    auto second = widget(addToContainer());
+    first->castingStarted(*events);
+    second->castingStarted(*events);
+    first->miniControllerWasClicked();
+    ASSERT_FALSE(rule->execute());
+    second.reset();
+    EXPECT_FALSE(rule->execute()) << "a widget that showed only its mini controller went";
+
+    second = widget(addToContainer());
+    second->castingStarted(*events);
+    second->miniControllerWasClicked();
+    second->closeButtonWasClicked();
+    EXPECT_FALSE(rule->execute()) << "the other's expanded controller closed";
+    second->miniControllerWasClicked();
+    second.reset();
+    EXPECT_FALSE(rule->execute()) << "the other went with its expanded controller on screen";
+
+    first->closeButtonWasClicked();
+    EXPECT_TRUE(rule->execute());
+    first.reset();
+    EXPECT_TRUE(rule->execute());
 }

@@ -140,6 +140,33 @@ TEST_F(CastCommandsTest, SeekTargetsLiveAndRelative) {
     EXPECT_EQ(seekTargets(), (std::vector<std::optional<double>>{0.0, 600.0}));
 }
 
+// A media status newer than the last stream-position message (a pause answered at once)
+// knows the newer position: a relative seek counts from it.
+TEST_F(CastCommandsTest, RelativeSeeksCountFromTheNewestPosition) {
+    playingChannel();
+    position(R"({"type":"vod","currentTime":100,"details":{"duration":600}})");
+    auto paused = *tv->status;
+    paused.playerState = MediaPlayerState::paused;
+    paused.streamPosition = 160;
+    tv->sendStatus(paused);
+    sim.runUntilIdle();
+    EXPECT_FLOAT_EQ(channel->streamData()->positionSeconds(), 160.0f);
+    channel->seekBy(5, nullptr);
+    // And a newer stream-position message beats the status before it.
+    position(R"({"type":"vod","currentTime":170,"details":{"duration":600}})");
+    channel->seekBy(5, nullptr);
+    EXPECT_EQ(seekTargets(), (std::vector<std::optional<double>>{165.0, 175.0}));
+
+    // A status of media the channel did not load says nothing of its video.
+    tv->seeks.clear();
+    auto other = paused;
+    other.mediaInformation->metadata->setInteger("id", 7);
+    other.streamPosition = 20;
+    tv->sendStatus(other);
+    sim.runUntilIdle();
+    EXPECT_FLOAT_EQ(channel->streamData()->positionSeconds(), 170.0f);
+}
+
 TEST_F(CastCommandsTest, SeekToADateSendsTheDateAsCustomData) {
     playingChannel();
     using namespace std::chrono;
@@ -288,10 +315,66 @@ TEST_F(CastCommandsTest, StreamPositionSteps) {
     delegate->signals.clear();
     position(R"({"type":"vod","currentTime":0,"details":{"duration":0}})");
     EXPECT_EQ(delegate->signals, (std::vector<std::string>{"item 0", "position 0 0"}));
-    // Unreadable messages change nothing.
-    position("not json");
-    position(R"({"type":"vod","currentTime":1e20,"details":{"duration":"x"}})");
-    EXPECT_FLOAT_EQ(channel->streamData()->positionSeconds(), 0.0f);
+}
+
+// A message without a readable position is no news: the position, the duration and the
+// controls stay as they were. One with a position but no readable duration moves the position
+// and keeps the known duration of the stream on demand.
+TEST_F(CastCommandsTest, UnreadablePositionMessagesChangeNothing) {
+    playingChannel();
+    position(R"({"type":"vod","currentTime":120,"details":{"duration":600}})");
+    delegate->signals.clear();
+    const char* unreadable[] = {
+        "not json",
+        "",
+        "[120]",
+        R"({"type":"vod","currentTime":1e20,"details":{"duration":"x"}})",
+        R"({"type":"vod","currentTime":"130","details":{"duration":900}})",
+        R"({"type":"vod","details":{"duration":900}})",
+        R"({"type":"live","currentTime":null,"details":{"start":0,"end":10}})",
+    };
+    for (const char* message : unreadable) {
+        SCOPED_TRACE(message);
+        position(message);
+        EXPECT_TRUE(delegate->signals.empty());
+        EXPECT_FLOAT_EQ(channel->streamData()->positionSeconds(), 120.0f);
+        EXPECT_FLOAT_EQ(channel->streamData()->duration(), 600.0f);
+        EXPECT_FLOAT_EQ(channel->streamData()->positionPercent(), 0.2f);
+    }
+    position(R"({"type":"vod","currentTime":150,"details":{"duration":"x"}})");
+    EXPECT_EQ(delegate->signals, std::vector<std::string>{"position 0.25 150"});
+    EXPECT_FLOAT_EQ(channel->streamData()->duration(), 600.0f);
+}
+
+// The cast widgets' channel has no video of its own: it follows whatever the receiver plays,
+// from the stream-position messages and from the media status, and a scrub on its controls
+// seeks the receiver.
+TEST_F(CastCommandsTest, AChannelWithoutAVideoFollowsTheReceiver) {
+    connect();
+    auto widgets = ZelMediaSessionControllerChromeCast::create();
+    widgets->setDelegate(delegate);
+    receiverPlaysVideo(false, 600);
+    EXPECT_FLOAT_EQ(widgets->streamData()->duration(), 600.0f);
+    EXPECT_EQ(delegate->only("item"), std::vector<std::string>{"item 600"});
+
+    delegate->signals.clear();
+    position(R"({"type":"vod","currentTime":120,"details":{"duration":600}})");
+    EXPECT_EQ(delegate->signals, std::vector<std::string>{"position 0.2 120"});
+    auto status = *tv->status;
+    status.streamPosition = 180;
+    tv->sendStatus(status);
+    sim.runUntilIdle();
+    EXPECT_FLOAT_EQ(widgets->streamData()->positionSeconds(), 180.0f);
+    EXPECT_FLOAT_EQ(widgets->streamData()->positionPercent(), 0.3f);
+
+    tv->commands.clear();
+    auto sequence = ZelSeekSequence::create();
+    widgets->seek(0.5, sequence, nullptr);
+    sequence->endSequence();
+    sim.runUntilIdle();
+    EXPECT_EQ(tv->commands, (std::vector<std::string>{"pause", "seek", "play"}));
+    EXPECT_EQ(seekTargets(), std::vector<std::optional<double>>{300.0});
+    widgets->reset();
 }
 
 TEST_F(CastCommandsTest, PositionFraction) {

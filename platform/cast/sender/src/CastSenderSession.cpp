@@ -148,7 +148,7 @@ void CastSenderSession::receive(const CastWireMessage& message) {
     if (ns == protocol::connectionNamespace) {
         if (protocol::readEnvelope(message.payload).type == "CLOSE") {
             if (fromApplication)
-                finish(std::nullopt, state_ != State::running);
+                finish(std::nullopt, state_ != State::running, true);
             else
                 finish(CastError{CastErrorCode::disconnected, "the receiver closed the connection"},
                        state_ != State::running);
@@ -224,7 +224,7 @@ void CastSenderSession::receiveReceiverMessage(const std::string& payload) {
         return;
     if (!application || application->transportID != transportID_) {
         // The application stopped on the receiver: the session is over.
-        finish(std::nullopt, false);
+        finish(std::nullopt, false, true);
         return;
     }
     const float volume = status->volume.value_or(currentDeviceVolume());
@@ -271,17 +271,22 @@ void CastSenderSession::end(bool stopApplication) {
     client_->endPending(std::nullopt);
 }
 
-void CastSenderSession::finish(std::optional<CastError> error, bool failedToStart) {
+void CastSenderSession::finish(std::optional<CastError> error, bool failedToStart,
+                               bool applicationGone) {
     if (state_ == State::ended || state_ == State::idle)
         return;
     auto keep = self();
+    const bool running = state_ == State::running;
     state_ = State::ended;
     if (heartbeat_)
         heartbeat_->invalidate();
     if (socket_) {
-        if (socket_->isOpen())
-            sendTo(std::string(protocol::platformReceiverID), protocol::connectionNamespace,
-                   protocol::simpleMessage("CLOSE"));
+        // Whatever ended the session, the receiver is told of both virtual connections; the
+        // application's is left alone only when the application itself closed it or is gone.
+        if (running && !applicationGone)
+            sendTo(transportID_, protocol::connectionNamespace, protocol::simpleMessage("CLOSE"));
+        sendTo(std::string(protocol::platformReceiverID), protocol::connectionNamespace,
+               protocol::simpleMessage("CLOSE"));
         socket_->closeWhenSent();
         socket_.reset();
     }

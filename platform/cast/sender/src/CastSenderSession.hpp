@@ -120,7 +120,8 @@ private:
     void tick();
     bool sendTo(const std::string& destination, std::string_view protocolNamespace,
                 const std::string& payload);
-    void finish(std::optional<CastError> error, bool failedToStart);
+    /// `applicationGone`: the application closed its connection or stopped.
+    void finish(std::optional<CastError> error, bool failedToStart, bool applicationGone = false);
     std::shared_ptr<CastSenderSession> self();
 
     CastDeviceAddress address_;

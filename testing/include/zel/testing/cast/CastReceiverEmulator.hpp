@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +55,7 @@ public:
         std::string protocolNamespace;
         std::string type;
         std::string payload;
+        std::string destination;
     };
     std::vector<Received> received;
     /// The types received on `protocolNamespace`, in order (custom messages: the payloads).
@@ -75,6 +78,8 @@ public:
         bool live = false;
     };
     const std::optional<std::string>& runningApplication() const { return appID_; }
+    /// The running application's transport id; empty without one.
+    std::string applicationTransport() const { return appID_ ? transportID_ : std::string(); }
     const std::optional<Media>& media() const { return media_; }
 
     // Acting as the receiver.
@@ -91,6 +96,10 @@ public:
     void dropConnections();
     void setDeviceVolume(float level, bool muted);
     void stop();
+    /// Handles one message as if a sender sent it on a connection of its own that can take no
+    /// answer: the fuzz target's way in, past TLS and framing.
+    void handleMessage(const std::string& source, const std::string& destination,
+                       const std::string& protocolNamespace, const std::string& payload);
 
     struct Peer;
     struct Listener;
@@ -101,8 +110,11 @@ private:
     void accept(void* connection);
     void receive(Peer& peer, const std::string& source, const std::string& destination,
                  const std::string& protocolNamespace, const std::string& payload);
-    void receiverMessage(Peer& peer, const std::string& source, const std::string& payload);
-    void mediaMessage(Peer& peer, const std::string& source, const std::string& payload);
+    /// `type` is empty when the message has no readable one (it may be no object at all).
+    void receiverMessage(Peer& peer, const std::string& source, const nlohmann::json& message,
+                         const std::string& type);
+    void mediaMessage(Peer& peer, const std::string& source, const nlohmann::json& message,
+                      const std::string& type);
     void send(Peer& peer, const std::string& from, const std::string& to,
               const std::string& protocolNamespace, const std::string& payload);
     void toApplicationSenders(const std::string& protocolNamespace, const std::string& payload);
