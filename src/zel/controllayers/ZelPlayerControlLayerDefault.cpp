@@ -4,6 +4,7 @@
 #include "zel/controls/PlayerVolumeView.hpp"
 #include "ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/ZelFonts.hpp"
+#include "zel/ZelLogger.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
@@ -86,7 +87,8 @@ ZelPlayerControlLayerDefault::create(std::shared_ptr<ZelPlayerControlBinding> bi
 }
 
 ZelPlayerControlLayerDefault::~ZelPlayerControlLayerDefault() {
-    std::cout << "deinit player overlay" << std::endl;
+    ZelLogger::sharedInstance().log(ZelLogType::debug, ZelOSLog::ZelDefaultLog(),
+                                    "deinit player overlay");
 }
 
 void ZelPlayerControlLayerDefault::build() {

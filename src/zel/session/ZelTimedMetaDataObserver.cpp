@@ -1,5 +1,6 @@
 #include "zel/session/ZelTimedMetaDataObserver.hpp"
 
+#include "zel/ZelLogger.hpp"
 #include "zel/core/request/ZelDataRequestTask.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/av/PlayerItem.hpp"
@@ -7,8 +8,6 @@
 #include "zel/session/ZelTimedMetaDataObserverDelegate.hpp"
 
 #include <nlohmann/json.hpp>
-
-#include <cstdio>
 
 namespace zel {
 
@@ -71,7 +70,8 @@ void ZelTimedMetaDataObserver::cleanup() {
 void ZelTimedMetaDataObserver::timedMetadataDidChange(
     const std::optional<std::vector<platform::av::MetadataItem>>& items) {
     if (!items) {
-        std::puts("Timed metadata nil");
+        ZelLogger::sharedInstance().log(ZelLogType::debug, ZelOSLog::ZelMediaSessionLog(),
+                                        "Timed metadata nil");
         return;
     }
     for (const auto& item : *items) {

@@ -1,4 +1,5 @@
 #include "zel/ZelFonts.hpp"
+#include "zel/platform/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,14 @@ TEST(ZelFonts, FirstRequestRegistersLaterOnesFindTheFont) {
     EXPECT_TRUE(registry.hasRegistered("RobotoCondensed-Bold"));
     EXPECT_EQ(getRoboto("RobotoCondensed-Bold", 12).name(), "RobotoCondensed-Bold");
 
-    testing::internal::CaptureStdout();
+    auto log = std::make_shared<platform::MemoryLogSink>();
+    platform::LogSink::setShared(log);
     registerFont(*ZelBundle::shared(), "RobotoCondensed-Bold", ".ttf");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error registering font: maybe it was already registered.\n");
+    platform::LogSink::setShared(nullptr);
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_EQ(log->entries()[0].level, platform::LogLevel::debug);
+    EXPECT_EQ(log->entries()[0].message,
+              "Error registering font: maybe it was already registered.");
     EXPECT_EQ(getRoboto("RobotoCondensed-Regular", 10).name(), "RobotoCondensed-Regular");
     EXPECT_EQ(getRoboto("RobotoCondensed-BoldItalic", 10).name(), "RobotoCondensed-BoldItalic");
 }

@@ -1,6 +1,6 @@
 #include "zel/ZelFonts.hpp"
+#include "zel/ZelLogger.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -44,7 +44,8 @@ void registerFont(const ZelBundle& bundle, const std::string& fontName,
         return;
     auto& registry = platform::ui::FontRegistry::shared();
     if (registry.hasRegistered(fontName)) {
-        std::printf("Error registering font: maybe it was already registered.\n");
+        ZelLogger::sharedInstance().log(ZelLogType::debug, ZelOSLog::ZelDefaultLog(),
+                                        "Error registering font: maybe it was already registered.");
         return;
     }
     registry.registerFontFile(path->string());
