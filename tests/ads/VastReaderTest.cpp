@@ -97,6 +97,76 @@ TEST(VastReaderTest, ReadsWrappersPodsAndEmptyResponses) {
     EXPECT_EQ(empty.errors.size(), 1u);
 }
 
+TEST(VastReaderTest, ReadsClicksProgressAndVerifications) {
+    const auto doc = document(readVast(R"(<VAST version="4.1">
+      <Ad id="a"><InLine>
+        <AdVerifications>
+          <Verification vendor="v.example-omid">
+            <JavaScriptResource apiFramework="omid" browserOptional="true"><![CDATA[https://v.example/a.js]]></JavaScriptResource>
+            <TrackingEvents>
+              <Tracking event="verificationNotExecuted"><![CDATA[https://t.example/vne?r=[REASON]]]></Tracking>
+              <Tracking event="other">https://t.example/other</Tracking>
+            </TrackingEvents>
+          </Verification>
+          <Verification vendor="no-script"><TrackingEvents>
+            <Tracking event="verificationNotExecuted">https://t.example/never</Tracking>
+          </TrackingEvents></Verification>
+        </AdVerifications>
+        <Extensions><Extension type="AdVerifications"><AdVerifications>
+          <Verification vendor="ext"><ExecutableResource apiFramework="omid" type="x">id</ExecutableResource></Verification>
+        </AdVerifications></Extension></Extensions>
+        <Creatives>
+          <Creative><NonLinearAds><NonLinear/></NonLinearAds></Creative>
+          <Creative><Linear>
+            <Duration>00:00:20</Duration>
+            <TrackingEvents>
+              <Tracking event="progress" offset="00:00:05">https://t.example/p5</Tracking>
+              <Tracking event="progress" offset=" 10% "><![CDATA[ https://t.example/p10 ]]></Tracking>
+              <Tracking event="progress">https://t.example/no-offset</Tracking>
+              <Tracking event="progress" offset="later">https://t.example/bad-offset</Tracking>
+              <Tracking event="start">https://t.example/start</Tracking>
+            </TrackingEvents>
+            <VideoClicks>
+              <ClickThrough><![CDATA[
+                https://adv.example/landing?x=1&y=2
+              ]]></ClickThrough>
+              <ClickTracking>https://t.example/c1</ClickTracking>
+              <ClickTracking><![CDATA[https://t.example/c2]]></ClickTracking>
+              <CustomClick>https://t.example/custom</CustomClick>
+            </VideoClicks>
+            <MediaFiles>
+              <MediaFile type="application/javascript" apiFramework=" VPAID ">https://m.example/v.js</MediaFile>
+            </MediaFiles>
+          </Linear></Creative>
+        </Creatives>
+      </InLine></Ad>
+    </VAST>)"));
+    ASSERT_EQ(doc.ads.size(), 1u);
+    const auto& ad = doc.ads[0];
+    EXPECT_TRUE(ad.hasNonLinear);
+    ASSERT_TRUE(ad.linear);
+    const auto& linear = *ad.linear;
+    EXPECT_EQ(linear.clickThrough, "https://adv.example/landing?x=1&y=2");
+    EXPECT_EQ(linear.clickTracking,
+              (std::vector<std::string>{"https://t.example/c1", "https://t.example/c2"}));
+    ASSERT_EQ(linear.progress.size(), 2u);
+    EXPECT_EQ(linear.progress[0].url, "https://t.example/p5");
+    EXPECT_DOUBLE_EQ(linear.progress[0].offset.seconds, 5.0);
+    EXPECT_FALSE(linear.progress[0].offset.percent);
+    EXPECT_EQ(linear.progress[1].url, "https://t.example/p10");
+    EXPECT_EQ(linear.progress[1].offset.percent, 10.0);
+    EXPECT_FALSE(linear.tracking.contains("progress"));
+    EXPECT_EQ(linear.tracking.at("start").size(), 1u);
+    ASSERT_EQ(linear.mediaFiles.size(), 1u);
+    EXPECT_EQ(linear.mediaFiles[0].apiFramework, "VPAID");
+    ASSERT_EQ(ad.verifications.size(), 2u);
+    EXPECT_EQ(ad.verifications[0].vendor, "v.example-omid");
+    EXPECT_EQ(ad.verifications[0].notExecutedTracking,
+              std::vector<std::string>{"https://t.example/vne?r=[REASON]"});
+    EXPECT_EQ(ad.verifications[1].vendor, "ext");
+    EXPECT_TRUE(ad.verifications[1].notExecutedTracking.empty());
+}
+
 TEST(VastReaderTest, RefusesDocumentsItCannotRead) {
     const std::string deep = [] {
         std::string text = "<VAST version=\"3.0\">";
@@ -115,6 +185,8 @@ TEST(VastReaderTest, RefusesDocumentsItCannotRead) {
         {"<html><body/></html>", 101},
         {"<VAST version=\"3.0\"><Ad id=\"x\"><Wrapper/></Ad></VAST>", 101},
         {"<VAST version=\"1.0\"/>", 102},
+        {"<VideoAdServingTemplate><Ad id=\"a\"><InLine/></Ad></VideoAdServingTemplate>", 102},
+        {"<v:VideoAdServingTemplate xmlns:v=\"urn:x\"/>", 102},
         {"<VAST version=\"5.0\"/>", 102},
     };
     for (const auto& [text, code] : cases) {
@@ -168,8 +240,10 @@ TEST(VastReaderTest, PicksAPlayableMediaFileNearestTheBitrate) {
         EXPECT_EQ(pickMediaFile(*linear, bitrate).value().url, url) << bitrate;
 
     VastLinear unplayable;
-    unplayable.mediaFiles = {{"https://m.example/a.webm", "video/webm", "progressive", 500},
-                             {"file:///etc/passwd", "video/mp4", "progressive", 500},
-                             {"ftp://m.example/a.mp4", "video/mp4", "progressive", 500}};
+    unplayable.mediaFiles = {
+        {"https://m.example/a.webm", "video/webm", "progressive", 500, 0, 0, ""},
+        {"file:///etc/passwd", "video/mp4", "progressive", 500, 0, 0, ""},
+        {"ftp://m.example/a.mp4", "video/mp4", "progressive", 500, 0, 0, ""},
+        {"https://m.example/v.mp4", "video/mp4", "progressive", 500, 0, 0, "VPAID"}};
     EXPECT_FALSE(pickMediaFile(unplayable, 500));
 }

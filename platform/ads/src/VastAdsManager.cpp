@@ -5,10 +5,13 @@
 #include "VastMacros.hpp"
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/Timer.hpp"
+#include "zel/platform/ads/LinkOpener.hpp"
 #include "zel/platform/av/MediaBackend.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
+#include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/LayoutAnchor.hpp"
 #include "zel/platform/ui/LayoutConstraint.hpp"
+#include "zel/platform/ui/TapGestureRecognizer.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +22,8 @@ namespace {
 
 constexpr double timeObserverInterval = 0.25;
 constexpr double watchdogInterval = 0.5;
+/// The [REASON] of a verificationNotExecuted beacon: the player runs no verification code.
+constexpr int verificationNotSupported = 2;
 
 bool playableType(const std::string& type) {
     std::string lower;
@@ -69,7 +74,8 @@ std::optional<VastMediaFile> pickMediaFile(const VastLinear& linear, int bitrate
     std::optional<VastMediaFile> best;
     long bestDistance = 0;
     for (const auto& file : linear.mediaFiles) {
-        if (!playableType(file.type) || !isHttpUrl(file.url))
+        // A file that needs an API framework (VPAID...) runs code the player does not run.
+        if (!file.apiFramework.empty() || !playableType(file.type) || !isHttpUrl(file.url))
             continue;
         // An adaptive stream without a bitrate picks its own: as good as an exact match.
         const long distance = file.bitrate > 0 ? std::labs(long(file.bitrate) - bitrateKbps) : 0;
@@ -127,7 +133,14 @@ void VastAdsManager::start() {
 void VastAdsManager::playAd(std::size_t index) {
     auto self = shared_from_this();
     index_ = index;
+    mediaUrl_.clear();
     const auto& ad = ads_[index];
+    progressSent_.assign(ad.linear.progress.size(), false);
+    // Verification code would run before the creative; the player runs none, and says so.
+    VastMacroValues notSupported;
+    notSupported.reason = verificationNotSupported;
+    for (const auto& verification : ad.verifications)
+        sendAll(verification.notExecutedTracking, notSupported);
     const auto media = pickMediaFile(ad.linear, settings_.bitrateKbps);
     if (!media) {
         failAd(AdErrorCode::noSupportedMedia, "no media file the player plays");
@@ -148,6 +161,12 @@ void VastAdsManager::playAd(std::size_t index) {
     view_->setBackgroundColor(ui::Color::black());
     view->addSubview(view_);
     pin(view_, view);
+    auto tap = ui::TapGestureRecognizer::create();
+    tap->addAction([weak = std::weak_ptr<VastAdsManager>(self)](ui::GestureRecognizer&) {
+        if (auto manager = weak.lock())
+            manager->click();
+    });
+    view_->addGestureRecognizer(tap);
     if (ad.linear.skipOffset) {
         skipButton_ = ui::Button::create();
         skipButton_->setTitle(std::string(skipButtonTitle));
@@ -216,13 +235,38 @@ void VastAdsManager::onPlaybackStarted() {
     emit(AdEventType::started);
 }
 
+double VastAdsManager::adDuration() const {
+    double duration = player_ && player_->currentItem() ? player_->currentItem()->duration() : NAN;
+    if (!(duration > 0.0) || !std::isfinite(duration))
+        duration = ads_[index_].linear.duration;
+    return duration > 0.0 ? duration : 0.0;
+}
+
+void VastAdsManager::trackProgress(double seconds, double duration) {
+    const auto& progress = ads_[index_].linear.progress;
+    std::vector<std::string> due;
+    for (std::size_t i = 0; i < progress.size() && i < progressSent_.size(); ++i) {
+        if (progressSent_[i])
+            continue;
+        const auto& offset = progress[i].offset;
+        // A share of an ad whose length is unknown has no moment.
+        if (offset.percent && !(duration > 0.0))
+            continue;
+        const double moment = offset.percent ? *offset.percent / 100.0 * duration : offset.seconds;
+        if (seconds + 1e-6 >= moment) {
+            progressSent_[i] = true;
+            due.push_back(progress[i].url);
+        }
+    }
+    sendAll(due);
+}
+
 void VastAdsManager::onTime(double seconds) {
     if (!adPlaying_ || !player_)
         return;
     const auto& linear = ads_[index_].linear;
-    double duration = player_->currentItem() ? player_->currentItem()->duration() : NAN;
-    if (!(duration > 0.0) || !std::isfinite(duration))
-        duration = linear.duration;
+    const double duration = adDuration();
+    trackProgress(seconds, duration);
     if (duration > 0.0) {
         const double share = seconds / duration;
         const std::pair<double, std::pair<const char*, AdEventType>> marks[] = {
@@ -256,7 +300,7 @@ void VastAdsManager::watchdog() {
             failAd(AdErrorCode::mediaTimeout, "the ad did not begin in time");
         return;
     }
-    if (pausedByHost_) {
+    if (paused_) {
         lastProgressAt_ = t;
         return;
     }
@@ -275,6 +319,9 @@ void VastAdsManager::finishAd() {
     auto self = shared_from_this();
     if (!adPlaying_)
         onPlaybackStarted();
+    // The end reaches every moment up to the ad's length.
+    const double duration = adDuration();
+    trackProgress(std::max(duration, player_ ? player_->currentTime() : 0.0), duration);
     track("complete");
     emit(AdEventType::complete);
     moveOnFromAd();
@@ -303,8 +350,10 @@ void VastAdsManager::skip() {
 
 void VastAdsManager::failAd(int code, const std::string& message) {
     auto self = shared_from_this();
+    VastMacroValues values;
+    values.errorCode = code;
     if (index_ < ads_.size())
-        sendAll(ads_[index_].errors, code);
+        sendAll(ads_[index_].errors, values);
     teardownAd();
     AdError error{code, message};
     tell([&](AdsManagerDelegate& d) { d.adsManagerDidReceiveAdError(*this, error); });
@@ -313,21 +362,65 @@ void VastAdsManager::failAd(int code, const std::string& message) {
 }
 
 void VastAdsManager::pause() {
-    if (!adPlaying_ || pausedByHost_ || !player_)
+    if (!adPlaying_ || paused_ || !player_)
         return;
-    pausedByHost_ = true;
+    pauseAd();
+}
+
+void VastAdsManager::pauseAd() {
+    paused_ = true;
     player_->pause();
     sendAll(ads_[index_].linear.tracking["pause"]);
     emit(AdEventType::paused);
 }
 
 void VastAdsManager::resume() {
-    if (!pausedByHost_ || !player_)
+    if (!paused_ || !player_)
         return;
-    pausedByHost_ = false;
+    stopWaitingForActive();
+    paused_ = false;
     player_->play();
     sendAll(ads_[index_].linear.tracking["resume"]);
     emit(AdEventType::resumed);
+}
+
+void VastAdsManager::click() {
+    if (destroyed_ || !adPlaying_ || paused_ || !player_)
+        return;
+    auto self = shared_from_this();
+    const auto& linear = ads_[index_].linear;
+    VastMacroValues values;
+    values.assetUri = mediaUrl_;
+    if (auto playhead = playhead_.lock())
+        values.contentPlayhead = playhead->currentTime();
+    const auto address = fillVastMacros(linear.clickThrough, values);
+    // Only web addresses leave the player: another scheme could start any program.
+    if (!isHttpUrl(address))
+        return;
+    sendAll(linear.clickTracking);
+    LinkOpener::shared()->open(address);
+    if (destroyed_ || !player_)
+        return; // the host ended the ads while it opened the address
+    emit(AdEventType::clicked);
+    if (destroyed_ || !player_ || paused_)
+        return;
+    pauseAd();
+    if (destroyed_ || !player_ || !paused_)
+        return;
+    // The viewer comes back to the ad from the advertiser's page: it goes on then.
+    std::weak_ptr<VastAdsManager> weak = self;
+    activeObserver_ = NotificationCenter::defaultCenter().addObserver(
+        ui::Application::didBecomeActiveNotification, nullptr, [weak](const Notification&) {
+            if (auto manager = weak.lock())
+                manager->resume();
+        });
+}
+
+void VastAdsManager::stopWaitingForActive() {
+    if (activeObserver_.isValid()) {
+        NotificationCenter::defaultCenter().removeObserver(activeObserver_);
+        activeObserver_ = {};
+    }
 }
 
 void VastAdsManager::destroy() {
@@ -358,8 +451,10 @@ void VastAdsManager::teardownAd() {
         view->removeFromSuperview();
     if (auto button = std::exchange(skipButton_, nullptr))
         button->removeFromSuperview();
+    stopWaitingForActive();
     adPlaying_ = false;
-    pausedByHost_ = false;
+    paused_ = false;
+    progressSent_.clear();
     lastPosition_ = -1.0;
     tracked_.clear();
 }
@@ -372,9 +467,8 @@ void VastAdsManager::track(const std::string& event) {
         sendAll(it->second);
 }
 
-void VastAdsManager::sendAll(const std::vector<std::string>& urls, std::optional<int> errorCode) {
-    VastMacroValues values;
-    values.errorCode = errorCode;
+void VastAdsManager::sendAll(const std::vector<std::string>& urls, const VastMacroValues& extra) {
+    VastMacroValues values = extra;
     values.assetUri = mediaUrl_;
     if (auto playhead = playhead_.lock())
         values.contentPlayhead = playhead->currentTime();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VastMacros.hpp"
 #include "VastResolver.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/ads/AdDisplayContainer.hpp"
@@ -28,6 +29,10 @@ class BeaconSender;
 /// own drawn over the display container. An ad that does not begin within the rendering
 /// settings' `loadVideoTimeout`, or that stands still that long while playing, ends with a
 /// media time-out (402).
+///
+/// A tap on the playing ad (not on its skip control) is a click when the ad names an http or
+/// https click-through: the address goes to the shared `LinkOpener`, the click-tracking beacons
+/// go out, and the ad pauses until the application is active again (or the host resumes it).
 class VastAdsManager : public AdsManager, public std::enable_shared_from_this<VastAdsManager> {
 public:
     static constexpr const char* skipButtonTitle = "Skip Ad";
@@ -58,6 +63,13 @@ private:
     void playAd(std::size_t index);
     void onPlaybackStarted();
     void onTime(double seconds);
+    void click();
+    void pauseAd();
+    void stopWaitingForActive();
+    /// Sends the progress beacons whose moment `seconds` has reached.
+    void trackProgress(double seconds, double duration);
+    /// The ad's duration: the item's when it knows it, else the document's; 0 when unknown.
+    double adDuration() const;
     void watchdog();
     void finishAd();
     void failAd(int code, const std::string& message);
@@ -65,7 +77,7 @@ private:
     /// Ends the current ad, then plays the next of the pod or hands the content back.
     void moveOnFromAd();
     void track(const std::string& event);
-    void sendAll(const std::vector<std::string>& urls, std::optional<int> errorCode = {});
+    void sendAll(const std::vector<std::string>& urls, const VastMacroValues& extra = {});
     void emit(AdEventType type);
     template <class Call> void tell(Call call);
 
@@ -90,7 +102,10 @@ private:
     ObserverHandle endObserver_;
     std::shared_ptr<Timer> watchdog_;
     bool adPlaying_ = false;
-    bool pausedByHost_ = false;
+    /// Paused by the host or by a click.
+    bool paused_ = false;
+    ObserverHandle activeObserver_;
+    std::vector<bool> progressSent_;
     double loadStartedAt_ = 0.0;
     double lastPosition_ = -1.0;
     double lastProgressAt_ = 0.0;

@@ -76,6 +76,8 @@ const char* toString(AdEventType type) {
         return "complete";
     case AdEventType::skipped:
         return "skipped";
+    case AdEventType::clicked:
+        return "clicked";
     case AdEventType::paused:
         return "paused";
     case AdEventType::resumed:

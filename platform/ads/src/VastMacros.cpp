@@ -50,6 +50,7 @@ std::string fillVastMacros(std::string url, const VastMacroValues& values) {
     std::snprintf(buster, sizeof buster, "%08u", static_cast<unsigned>(random() % 100000000u));
     replaceAll(url, "[ERRORCODE]", values.errorCode ? std::to_string(*values.errorCode) : "");
     replaceAll(url, "[CACHEBUSTING]", buster);
+    replaceAll(url, "[REASON]", values.reason ? std::to_string(*values.reason) : "");
     const auto playhead = values.contentPlayhead ? encode(clockText(*values.contentPlayhead)) : "";
     replaceAll(url, "[CONTENTPLAYHEAD]", playhead);
     replaceAll(url, "[MEDIAPLAYHEAD]", playhead);

@@ -79,7 +79,7 @@ int depthOf(const pugi::xml_node& root) {
     return deepest;
 }
 
-std::optional<VastSkipOffset> readSkipOffset(std::string_view text) {
+std::optional<VastOffset> readOffset(std::string_view text) {
     const auto value = trimmed(text);
     if (value.empty())
         return std::nullopt;
@@ -89,10 +89,10 @@ std::optional<VastSkipOffset> readSkipOffset(std::string_view text) {
         if (ec != std::errc() || end != value.data() + value.size() - 1 || !(percent >= 0.0) ||
             percent > 100.0)
             return std::nullopt;
-        return VastSkipOffset{0.0, percent};
+        return VastOffset{0.0, percent};
     }
     if (auto seconds = parseVastTime(value))
-        return VastSkipOffset{*seconds, std::nullopt};
+        return VastOffset{*seconds, std::nullopt};
     return std::nullopt;
 }
 
@@ -106,7 +106,7 @@ std::optional<VastLinear> readLinear(const pugi::xml_node& creatives) {
             return;
         VastLinear linear;
         linear.duration = parseVastTime(textOf(child(linearNode, "Duration"))).value_or(0.0);
-        linear.skipOffset = readSkipOffset(linearNode.attribute("skipoffset").value());
+        linear.skipOffset = readOffset(linearNode.attribute("skipoffset").value());
         eachChild(child(linearNode, "MediaFiles"), "MediaFile", [&](const pugi::xml_node& file) {
             if (linear.mediaFiles.size() >= VastLimits::maxMediaFiles)
                 return;
@@ -119,18 +119,72 @@ std::optional<VastLinear> readLinear(const pugi::xml_node& creatives) {
             media.bitrate = intAttribute(file, "bitrate");
             media.width = intAttribute(file, "width");
             media.height = intAttribute(file, "height");
+            media.apiFramework = trimmed(file.attribute("apiFramework").value());
             linear.mediaFiles.push_back(std::move(media));
         });
         eachChild(child(linearNode, "TrackingEvents"), "Tracking", [&](const pugi::xml_node& t) {
             const std::string event = trimmed(t.attribute("event").value());
+            if (event == "progress") {
+                // A progress beacon without its moment cannot be placed.
+                const auto offset = readOffset(t.attribute("offset").value());
+                const auto url = textOf(t);
+                if (offset && !url.empty() && url.size() <= VastLimits::maxUrlLength &&
+                    linear.progress.size() < VastLimits::maxUrlsPerList)
+                    linear.progress.push_back({*offset, url});
+                return;
+            }
             if (event.empty() || (linear.tracking.size() >= VastLimits::maxUrlsPerList &&
                                   !linear.tracking.contains(event)))
                 return;
             addUrl(linear.tracking[event], t);
         });
+        const auto clicks = child(linearNode, "VideoClicks");
+        if (auto through = textOf(child(clicks, "ClickThrough"));
+            through.size() <= VastLimits::maxUrlLength)
+            linear.clickThrough = std::move(through);
+        eachChild(clicks, "ClickTracking",
+                  [&](const pugi::xml_node& c) { addUrl(linear.clickTracking, c); });
         found = std::move(linear);
     });
     return found;
+}
+
+bool hasNonLinear(const pugi::xml_node& creatives) {
+    bool found = false;
+    eachChild(creatives, "Creative", [&](const pugi::xml_node& creative) {
+        if (child(creative, "NonLinearAds"))
+            found = true;
+    });
+    return found;
+}
+
+void readVerifications(const pugi::xml_node& adVerifications, std::vector<VastVerification>& to) {
+    eachChild(adVerifications, "Verification", [&](const pugi::xml_node& node) {
+        if (to.size() >= VastLimits::maxUrlsPerList)
+            return;
+        const bool listsScript = !textOf(child(node, "JavaScriptResource")).empty() ||
+                                 !textOf(child(node, "ExecutableResource")).empty();
+        if (!listsScript)
+            return;
+        VastVerification verification;
+        verification.vendor = trimmed(node.attribute("vendor").value());
+        eachChild(child(node, "TrackingEvents"), "Tracking", [&](const pugi::xml_node& t) {
+            if (trimmed(t.attribute("event").value()) == "verificationNotExecuted")
+                addUrl(verification.notExecutedTracking, t);
+        });
+        to.push_back(std::move(verification));
+    });
+}
+
+/// VAST 4.1 lists verifications in the ad itself; older documents in an extension.
+std::vector<VastVerification> readAdVerifications(const pugi::xml_node& body) {
+    std::vector<VastVerification> verifications;
+    readVerifications(child(body, "AdVerifications"), verifications);
+    eachChild(child(body, "Extensions"), "Extension", [&](const pugi::xml_node& extension) {
+        if (trimmed(extension.attribute("type").value()) == "AdVerifications")
+            readVerifications(child(extension, "AdVerifications"), verifications);
+    });
+    return verifications;
 }
 
 /// A wrapper without a linear creative still carries tracking for the ads it leads to.
@@ -173,6 +227,8 @@ std::variant<VastDocument, VastReadError> readVast(std::string_view text) {
     if (depthOf(xml) > VastLimits::maxElementDepth)
         return VastReadError{100, "the document is nested too deeply"};
     const auto root = xml.document_element();
+    if (named(root, "VideoAdServingTemplate"))
+        return VastReadError{102, "VAST 1 is not supported"};
     if (!named(root, "VAST"))
         return VastReadError{101, "the document is no VAST"};
     VastDocument document;
@@ -211,6 +267,8 @@ std::variant<VastDocument, VastReadError> readVast(std::string_view text) {
         const auto creatives = child(body, "Creatives");
         ad.linear =
             ad.isWrapper ? std::optional(readWrapperLinear(creatives)) : readLinear(creatives);
+        ad.hasNonLinear = hasNonLinear(creatives);
+        ad.verifications = readAdVerifications(body);
         document.ads.push_back(std::move(ad));
     });
     if (document.ads.empty() && schemaFault)

@@ -29,12 +29,22 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
     to.insert(to.end(), from.begin(), from.end());
 }
 
+/// `wrappers` run from the one closest to the inline ad outwards.
 ResolvedAd merged(ResolvedAd ad, const std::vector<ResolvedAd>& wrappers) {
     for (const auto& wrapper : wrappers) {
         append(ad.impressions, wrapper.impressions);
         append(ad.errors, wrapper.errors);
         for (const auto& [event, urls] : wrapper.linear.tracking)
             append(ad.linear.tracking[event], urls);
+        // Each progress beacon keeps its own offset.
+        ad.linear.progress.insert(ad.linear.progress.end(), wrapper.linear.progress.begin(),
+                                  wrapper.linear.progress.end());
+        append(ad.linear.clickTracking, wrapper.linear.clickTracking);
+        // The click-through closest to the inline ad wins.
+        if (ad.linear.clickThrough.empty())
+            ad.linear.clickThrough = wrapper.linear.clickThrough;
+        ad.verifications.insert(ad.verifications.end(), wrapper.verifications.begin(),
+                                wrapper.verifications.end());
     }
     return ad;
 }
@@ -112,12 +122,20 @@ void VastResolver::resolveAds(std::vector<VastAd> ads, std::size_t index, Chain 
         return;
     }
     auto& ad = ads[index];
-    ResolvedAd own{ad.id, ad.impressions, ad.errors, ad.linear.value_or(VastLinear{})};
+    ResolvedAd own{ad.id, ad.impressions, ad.errors, ad.linear.value_or(VastLinear{}),
+                   ad.verifications};
     if (!ad.isWrapper) {
-        if (ad.linear)
+        if (ad.linear) {
             found.push_back(merged(std::move(own), chain.inherited));
-        else if (!firstError)
+        } else if (ad.hasNonLinear) {
+            AdError error{AdErrorCode::unexpectedLinearity,
+                          "the ad has only non-linear creatives, which the player does not show"};
+            fail(ad.errors, chain, error);
+            if (!firstError)
+                firstError = error;
+        } else if (!firstError) {
             firstError = AdError{AdErrorCode::noAds, "the ad has no linear creative"};
+        }
         resolveAds(std::move(ads), index + 1, std::move(chain), std::move(found),
                    std::move(firstError), std::move(done));
         return;

@@ -13,19 +13,21 @@ namespace zel::platform::ads {
 
 class BeaconSender;
 
-/// An inline linear ad with the tracking of every wrapper that led to it.
+/// An inline linear ad with the tracking, clicks and verifications of every wrapper that led
+/// to it.
 struct ResolvedAd {
     std::string id;
     std::vector<std::string> impressions;
     std::vector<std::string> errors;
     VastLinear linear;
+    std::vector<VastVerification> verifications;
 };
 
 /// Turns an ad tag into the linear ads to play: fetches it, reads it, picks the pod (ads with
 /// a sequence, in sequence order) or else the first ad, and follows wrappers to their inline
 /// ads, at most `VastLimits::maxWrapperDepth` deep and never through the same address twice.
-/// Ads that fail are dropped (their error URLs are called); when none is left the first
-/// failure is the result.
+/// Ads that fail are dropped (their error URLs are called), among them inline ads with only
+/// non-linear creatives (201); when none is left the first failure is the result.
 class VastResolver : public std::enable_shared_from_this<VastResolver> {
 public:
     using Result = std::variant<std::vector<ResolvedAd>, AdError>;

@@ -1,7 +1,10 @@
 #include "zel/platform/ads/VastClient.hpp"
+#include "zel/platform/ads/LinkOpener.hpp"
+#include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/media/AdTestMedia.hpp"
+#include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +62,9 @@ protected:
     VastClientTest() {
         recorder->self = recorder;
         container->setFrame({0, 0, 320, 180});
-        for (const char* name : {"imp", "start", "firstQuartile", "midpoint", "thirdQuartile",
-                                 "complete", "skip", "error", "wimp", "wstart", "werror"})
+        for (const char* name :
+             {"imp", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "skip",
+              "error", "wimp", "wstart", "werror", "progress", "click", "pause", "resume"})
             server.reply("GET", std::string("/b/") + name, 204);
     }
     ~VastClientTest() override {
@@ -297,4 +301,73 @@ TEST_F(VastClientTest, AnAdThatNeverBeginsEndsWithAMediaTimeout) {
     play("/vast/slow.xml");
     EXPECT_EQ(recorder->log.back(), "error 402");
     EXPECT_TRUE(waitForBeacon("error?code=402&ad=slow"));
+}
+
+// A progress beacon at its offset and a viewer's tap on the ad, through the real pipeline: the
+// tap opens the click-through (the headless platform's event), sends the click beacon and
+// pauses the ad, which goes on when the application is active again.
+TEST_F(VastClientTest, AProgressBeaconAndAClickReachTheirServers) {
+    LinkOpener::setShared(LinkOpener::headless());
+    std::vector<std::string> opened;
+    const auto observer = zel::platform::NotificationCenter::defaultCenter().addObserver(
+        LinkOpener::openRequestNotification, nullptr, [&](const zel::platform::Notification& n) {
+            opened.push_back(std::any_cast<std::string>(n.userInfo.at(LinkOpener::urlKey)));
+        });
+    auto document = linear("c", media());
+    const auto tracking = document.find("</TrackingEvents>");
+    ASSERT_NE(tracking, std::string::npos);
+    document.insert(tracking, "<Tracking event=\"progress\" offset=\"00:00:01\">" +
+                                  beacon("progress", "?ad=c") + "</Tracking>" +
+                                  track("pause", "c") + track("resume", "c"));
+    const auto clicks = document.find("<MediaFiles>");
+    document.insert(clicks, "<VideoClicks><ClickThrough>https://adv.example/landing"
+                            "</ClickThrough><ClickTracking>" +
+                                beacon("click", "?ad=c") + "</ClickTracking></VideoClicks>");
+    serve("/vast/click.xml", vast(document));
+
+    bool tapped = false;
+    std::function<void()> poll = [&] {
+        const auto sent = beacons();
+        if (std::find(sent.begin(), sent.end(), "progress?ad=c") == sent.end()) {
+            gst.loop->postAfter(0.05, poll);
+            return;
+        }
+        container->layoutIfNeeded();
+        for (const auto& view : container->subviews())
+            if (view->typeName() == "AdVideoView") {
+                zel::platform::ui::TouchSimulator(container).tap(*view);
+                tapped = true;
+            }
+        // The viewer comes back from the advertiser's page a little later.
+        gst.loop->postAfter(0.5, [] {
+            auto& application = zel::platform::ui::Application::shared();
+            application.setState(zel::platform::ui::ApplicationState::background);
+            application.setState(zel::platform::ui::ApplicationState::active);
+        });
+    };
+    gst.loop->postAfter(0.1, poll);
+    play("/vast/click.xml");
+    zel::platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    LinkOpener::setShared(nullptr);
+
+    EXPECT_TRUE(tapped);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://adv.example/landing"});
+    std::vector<std::string> events;
+    for (const auto& line : recorder->log)
+        if (line == "clicked c" || line == "paused c" || line == "resumed c" ||
+            line == "complete c" || line == "resume content")
+            events.push_back(line);
+    EXPECT_EQ(events, (std::vector<std::string>{"clicked c", "paused c", "resumed c", "complete c",
+                                                "resume content"}));
+    ASSERT_TRUE(waitForBeacon("complete?ad=c"));
+    const auto sent = beacons();
+    const auto at = [&](const std::string& name) {
+        return std::find(sent.begin(), sent.end(), name) - sent.begin();
+    };
+    for (const char* name : {"progress?ad=c", "click?ad=c", "pause?ad=c", "resume?ad=c"})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), name), 1) << name;
+    EXPECT_LT(at("start?ad=c"), at("progress?ad=c"));
+    EXPECT_LT(at("progress?ad=c"), at("click?ad=c"));
+    EXPECT_LT(at("click?ad=c"), at("pause?ad=c"));
+    EXPECT_LT(at("pause?ad=c"), at("resume?ad=c"));
 }

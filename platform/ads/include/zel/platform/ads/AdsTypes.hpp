@@ -16,6 +16,8 @@ enum class AdEventType {
     thirdQuartile,
     complete,
     skipped,
+    /// The viewer tapped the ad: its click-through is open and the ad paused.
+    clicked,
     paused,
     resumed,
     /// The last ad of the response is over.
@@ -38,6 +40,8 @@ namespace AdErrorCode {
 inline constexpr int xmlParsing = 100;
 inline constexpr int schemaValidation = 101;
 inline constexpr int versionNotSupported = 102;
+/// The ad's linearity is not the one the player shows (a non-linear ad).
+inline constexpr int unexpectedLinearity = 201;
 inline constexpr int wrapperFailed = 300;
 inline constexpr int wrapperTimeout = 301;
 inline constexpr int wrapperLimitReached = 302;
