@@ -39,7 +39,7 @@ std::int64_t requestIDOf(const json& message) {
 }
 
 // Senders are outside input: a member of another type than the protocol's is a bad parameter,
-// never an exception. Each reader gives `missing` when the member is absent, and sets `bad`
+// never an exception. Each reader gives none when the member is absent or null, and sets `bad`
 // when it has the wrong type.
 template <class T, class Check>
 std::optional<T> memberOf(const json& object, const char* key, bool& bad, Check isType) {
@@ -197,6 +197,12 @@ bool CastReceiverEmulator::listen() {
                                                                   self->checkSenders();
                                                           });
     return true;
+}
+
+void CastReceiverEmulator::toOtherConnections(const Peer& requester, const std::string& status) {
+    for (const auto& other : std::vector(peers_))
+        if (other.get() != &requester)
+            send(*other, platformID, "*", receiverNs, status);
 }
 
 void CastReceiverEmulator::checkSenders() {
@@ -383,8 +389,10 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
                 {"type", "LAUNCH_ERROR"}, {"requestId", requestID}, {"reason", "BAD_PARAMETER"}});
             return;
         }
-        if (!appID_ || *appID_ != found->get<std::string>())
+        if (!appID_ || *appID_ != found->get<std::string>()) {
             runApplication(found->get<std::string>());
+            toOtherConnections(peer, receiverStatus(0));
+        }
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
     } else if (type == "STOP") {
         stopApplication();
@@ -397,9 +405,8 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
         }
         deviceVolume_ = volume->level.value_or(deviceVolume_);
         deviceMuted_ = volume->muted.value_or(deviceMuted_);
-        for (const auto& other : std::vector(peers_))
-            send(*other, platformID, "*", receiverNs,
-                 receiverStatus(other.get() == &peer ? requestID : 0));
+        send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+        toOtherConnections(peer, receiverStatus(0));
     } else {
         reply(invalidRequest(requestID, "INVALID_COMMAND"));
     }

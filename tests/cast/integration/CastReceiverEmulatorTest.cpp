@@ -94,13 +94,29 @@ protected:
         return *sender;
     }
     /// Sends and waits for the first message on `ns` after it.
+    /// Sends and waits for the answer: the message on `ns` addressed to this sender with the
+    /// request's id (0 for a request without one); broadcasts go to "*".
     json ask(RawSender& sender, const std::string& to, const std::string& ns,
              const std::string& payload) {
         const auto before = sender.heard.size();
+        const auto request = json::parse(payload, nullptr, false);
+        const auto id = request.is_object() && request.contains("requestId") &&
+                                request["requestId"].is_number_integer()
+                            ? request["requestId"].get<std::int64_t>()
+                            : 0;
         sender.send(to, ns, payload);
-        if (!loop->runUntil([&] { return !sender.on(ns, before).empty(); }, 5))
-            return json();
-        return sender.on(ns, before).front().second;
+        json answer;
+        const auto answered = [&] {
+            for (const auto& [destination, message] : sender.on(ns, before))
+                if (destination == sender.id && message.is_object() &&
+                    message.value("requestId", std::int64_t{-1}) == id) {
+                    answer = message;
+                    return true;
+                }
+            return false;
+        };
+        loop->runUntil(answered, 5);
+        return answer;
     }
     /// Everything the emulator sent this sender before now has arrived: a connection delivers
     /// in order, so the answer to a new request comes after it.
@@ -219,6 +235,16 @@ TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
     EXPECT_EQ(broadcast[0].first, "*");
     EXPECT_EQ(broadcast[0].second["requestId"], 0);
     EXPECT_EQ(broadcast[0].second["status"][0]["playerState"], "PLAYING");
+
+    // The device volume: the answer to its sender, the news to the others.
+    const auto secondReceiverBefore = second.on(receiverNs).size();
+    const auto volume = ask(first, "receiver-0", receiverNs,
+                            R"({"type":"SET_VOLUME","requestId":8,"volume":{"level":0.25}})");
+    EXPECT_EQ(volume["status"]["volume"]["level"], 0.25);
+    ASSERT_TRUE(
+        loop->runUntil([&] { return second.on(receiverNs).size() > secondReceiverBefore; }, 5));
+    EXPECT_EQ(second.on(receiverNs).back().first, "*");
+    EXPECT_EQ(second.on(receiverNs).back().second["requestId"], 0);
 
     // A status request and a pause from the second sender: the first hears only the pause.
     const auto firstBefore = first.on(mediaNs).size();

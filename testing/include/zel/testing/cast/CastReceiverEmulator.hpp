@@ -128,6 +128,8 @@ private:
     /// connection but the requester's (which had it in its answer).
     void broadcastIfChanged(const Peer* requester);
     void checkSenders();
+    /// A receiver status to every connection but the requester's (it had its answer).
+    void toOtherConnections(const Peer& requester, const std::string& status);
     std::string receiverStatus(std::int64_t requestID) const;
     std::string mediaStatus(std::int64_t requestID) const;
     void load(const std::string& url, double position, bool autoplay);
