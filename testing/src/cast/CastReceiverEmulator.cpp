@@ -39,7 +39,7 @@ std::int64_t requestIDOf(const json& message) {
 }
 
 // Senders are outside input: a member of another type than the protocol's is a bad parameter,
-// never an exception. Each reader gives `missing` when the member is absent, and sets `bad`
+// never an exception. Each reader gives none when the member is absent or null, and sets `bad`
 // when it has the wrong type.
 template <class T, class Check>
 std::optional<T> memberOf(const json& object, const char* key, bool& bad, Check isType) {
@@ -103,6 +103,13 @@ struct CastReceiverEmulator::Peer {
     std::shared_ptr<CastSocket> socket;
     /// Sender ids with a virtual connection to the application.
     std::vector<std::string> applicationSenders;
+    /// Loop time of the last message from this connection, and who sent it.
+    double lastHeard = 0;
+    std::string lastSource;
+    bool connectedToApplication(const std::string& sender) const {
+        return std::find(applicationSenders.begin(), applicationSenders.end(), sender) !=
+               applicationSenders.end();
+    }
 };
 
 struct CastReceiverEmulator::Listener {
@@ -183,7 +190,35 @@ bool CastReceiverEmulator::listen() {
         },
         static_cast<GConnectFlags>(0));
     g_socket_service_start(listener_->service);
+    std::weak_ptr<CastReceiverEmulator> weakSelf = weak_from_this();
+    heartbeat_ = platform::RunLoop::main()->scheduleTimer(options_.heartbeatIntervalSeconds, true,
+                                                          [weakSelf](platform::Timer&) {
+                                                              if (auto self = weakSelf.lock())
+                                                                  self->checkSenders();
+                                                          });
     return true;
+}
+
+void CastReceiverEmulator::toOtherConnections(const Peer& requester, const std::string& status) {
+    for (const auto& other : std::vector(peers_))
+        if (other.get() != &requester)
+            send(*other, platformID, "*", receiverNs, status);
+}
+
+void CastReceiverEmulator::checkSenders() {
+    const double now = platform::RunLoop::main()->now();
+    for (const auto& peer : std::vector(peers_)) {
+        const double silent = now - peer->lastHeard;
+        if (silent >= options_.deadConnectionSeconds) {
+            // What a receiver does with a sender that stopped answering: it hangs up.
+            std::erase(peers_, peer);
+            if (peer->socket)
+                peer->socket->close();
+        } else if (silent >= options_.heartbeatIntervalSeconds) {
+            send(*peer, platformID, peer->lastSource.empty() ? "*" : peer->lastSource, heartbeatNs,
+                 dump(json{{"type", "PING"}}));
+        }
+    }
 }
 
 void CastReceiverEmulator::accept(void* connection) {
@@ -213,6 +248,7 @@ void CastReceiverEmulator::accept(void* connection) {
             std::erase(self->peers_, peer);
     };
     CastSocket::ContextScope scope;
+    peer->lastHeard = platform::RunLoop::main()->now();
     peer->socket = CastSocket::adopt(tls, std::move(handlers));
     g_object_unref(tls);
     peers_.push_back(std::move(peer));
@@ -225,10 +261,11 @@ void CastReceiverEmulator::send(Peer& peer, const std::string& from, const std::
 }
 
 void CastReceiverEmulator::toApplicationSenders(const std::string& protocolNamespace,
-                                                const std::string& payload) {
+                                                const std::string& payload, const Peer* except) {
+    // Once per connection, to every sender on it that is connected to the application.
     for (const auto& peer : std::vector(peers_))
-        for (const auto& sender : peer->applicationSenders)
-            send(*peer, transportID_, sender, protocolNamespace, payload);
+        if (peer.get() != except && !peer->applicationSenders.empty())
+            send(*peer, transportID_, "*", protocolNamespace, payload);
 }
 
 void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
@@ -240,6 +277,8 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
         message.is_object() && message.contains("type") && message["type"].is_string()
             ? message["type"].get<std::string>()
             : std::string();
+    peer.lastHeard = platform::RunLoop::main()->now();
+    peer.lastSource = source;
     if (protocolNamespace == heartbeatNs) {
         if (type == "PING" && answersHeartbeats) {
             ++pingsAnswered_;
@@ -262,6 +301,9 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
         return;
     }
     if (!appID_ || destination != transportID_)
+        return;
+    // The application hears only senders that opened a virtual connection to it.
+    if (!peer.connectedToApplication(source))
         return;
     if (protocolNamespace == mediaNs)
         mediaMessage(peer, source, message, type);
@@ -295,8 +337,11 @@ std::string CastReceiverEmulator::mediaStatus(std::int64_t requestID) const {
         if (!media_->idleReason.empty())
             entry["idleReason"] = media_->idleReason;
         auto media = json::parse(mediaJson_, nullptr, false);
-        if (media.is_object())
+        if (media.is_object()) {
+            if (media_->duration > 0)
+                media["duration"] = media_->duration;
             entry["media"] = media;
+        }
         entries.push_back(std::move(entry));
     }
     return dump(json{{"type", "MEDIA_STATUS"}, {"requestId", requestID}, {"status", entries}});
@@ -314,6 +359,23 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
     }
     if (type == "GET_STATUS") {
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+    } else if (type == "GET_APP_AVAILABILITY") {
+        // Any application runs here.
+        const auto ids = message.find("appId");
+        json availability = json::object();
+        const bool readable =
+            ids != message.end() && ids->is_array() &&
+            std::all_of(ids->begin(), ids->end(), [](const json& id) { return id.is_string(); });
+        if (!readable) {
+            reply(invalidRequest(requestID, "INVALID_PARAMS"));
+            return;
+        }
+        for (const auto& id : *ids)
+            availability[id.get<std::string>()] = "APP_AVAILABLE";
+        reply(json{{"type", "GET_APP_AVAILABILITY"},
+                   {"responseType", "GET_APP_AVAILABILITY"},
+                   {"requestId", requestID},
+                   {"availability", availability}});
     } else if (type == "LAUNCH") {
         if (refusesLaunch) {
             send(peer, platformID, source, receiverNs,
@@ -327,8 +389,10 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
                 {"type", "LAUNCH_ERROR"}, {"requestId", requestID}, {"reason", "BAD_PARAMETER"}});
             return;
         }
-        if (!appID_ || *appID_ != found->get<std::string>())
+        if (!appID_ || *appID_ != found->get<std::string>()) {
             runApplication(found->get<std::string>());
+            toOtherConnections(peer, receiverStatus(0));
+        }
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
     } else if (type == "STOP") {
         stopApplication();
@@ -341,9 +405,8 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
         }
         deviceVolume_ = volume->level.value_or(deviceVolume_);
         deviceMuted_ = volume->muted.value_or(deviceMuted_);
-        for (const auto& other : std::vector(peers_))
-            send(*other, platformID, "*", receiverNs,
-                 receiverStatus(other.get() == &peer ? requestID : 0));
+        send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+        toOtherConnections(peer, receiverStatus(0));
     } else {
         reply(invalidRequest(requestID, "INVALID_COMMAND"));
     }
@@ -365,6 +428,13 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source, c
         answer(mediaStatus(requestID));
         return;
     }
+    // The requester hears the outcome in its answer; everyone else in a broadcast, if the
+    // request changed anything.
+    struct Answered {
+        CastReceiverEmulator& self;
+        Peer& peer;
+        ~Answered() { self.broadcastIfChanged(&peer); }
+    } answered{*this, peer};
     if (type == "LOAD") {
         const auto media = message.find("media");
         if (failsLoads || media == message.end() || !media->is_object()) {
@@ -421,8 +491,13 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source, c
     } else if (type == "STOP") {
         media_->playerState = "IDLE";
         media_->idleReason = "CANCELLED";
+        // Stopped media plays no more: nothing moves that a status would report.
+        if (playTimer_)
+            playTimer_->invalidate();
+        playTimer_.reset();
         if (player_)
             player_->pause();
+        player_.reset();
     } else if (type == "SEEK") {
         bool bad = false;
         const auto currentTime = numberOf(message, "currentTime", bad);
@@ -485,12 +560,14 @@ void CastReceiverEmulator::followPlayer() {
         return;
     media_->currentTime = player_->currentTime();
     const auto item = player_->currentItem();
+    if (item && !media_->live && std::isfinite(item->duration()) && item->duration() > 0)
+        media_->duration = item->duration();
     if (item && item->status() == platform::av::PlayerItemStatus::failed &&
         media_->playerState != "IDLE") {
         // What a receiver says of media it cannot play.
         media_->playerState = "IDLE";
         media_->idleReason = "ERROR";
-        broadcastMediaStatus();
+        broadcastIfChanged(nullptr);
         return;
     }
     if (media_->playerState != "IDLE") {
@@ -507,7 +584,7 @@ void CastReceiverEmulator::followPlayer() {
             break;
         }
     }
-    broadcastMediaStatus();
+    broadcastIfChanged(nullptr);
     json position = {{"type", media_->live ? "live" : "vod"}, {"currentTime", media_->currentTime}};
     if (media_->duration > 0)
         position["details"] = {{"duration", media_->duration}};
@@ -555,6 +632,8 @@ void CastReceiverEmulator::stopApplication() {
             send(*peer, transportID_, sender, connectionNs, dump(json{{"type", "CLOSE"}}));
         peer->applicationSenders.clear();
     }
+    if (detached_)
+        detached_->applicationSenders.clear();
     appID_.reset();
     media_.reset();
     if (playTimer_)
@@ -570,7 +649,16 @@ void CastReceiverEmulator::sendCustom(const std::string& protocolNamespace,
 }
 
 void CastReceiverEmulator::broadcastMediaStatus() {
-    toApplicationSenders(mediaNs, mediaStatus(0));
+    lastBroadcast_ = mediaStatus(0);
+    toApplicationSenders(mediaNs, lastBroadcast_);
+}
+
+void CastReceiverEmulator::broadcastIfChanged(const Peer* requester) {
+    auto status = mediaStatus(0);
+    if (status == lastBroadcast_)
+        return;
+    lastBroadcast_ = std::move(status);
+    toApplicationSenders(mediaNs, lastBroadcast_, requester);
 }
 
 void CastReceiverEmulator::sendRaw(const std::vector<std::uint8_t>& bytes) {
@@ -593,11 +681,15 @@ void CastReceiverEmulator::setDeviceVolume(float level, bool muted) {
 void CastReceiverEmulator::handleMessage(const std::string& source, const std::string& destination,
                                          const std::string& protocolNamespace,
                                          const std::string& payload) {
-    Peer detached;
-    receive(detached, source, destination, protocolNamespace, payload);
+    if (!detached_)
+        detached_ = std::make_shared<Peer>();
+    receive(*detached_, source, destination, protocolNamespace, payload);
 }
 
 void CastReceiverEmulator::stop() {
+    if (heartbeat_)
+        heartbeat_->invalidate();
+    heartbeat_.reset();
     if (playTimer_)
         playTimer_->invalidate();
     playTimer_.reset();

@@ -31,6 +31,10 @@ public:
         /// PEM files; the test certificate in tests/data when empty.
         std::string certificateFile;
         std::string keyFile;
+        /// A connection silent this long gets a PING; one silent for the dead-connection time
+        /// is closed.
+        double heartbeatIntervalSeconds = 5;
+        double deadConnectionSeconds = 15;
     };
 
     /// Listening, or null (logged on stderr) when the port or the certificate cannot be had.
@@ -88,7 +92,8 @@ public:
     /// The application stops: its senders get a CLOSE and a status without it.
     void stopApplication();
     void sendCustom(const std::string& protocolNamespace, const std::string& text);
-    /// Reports the media status to every connected sender (no request id).
+    /// Reports the media status to every sender connected to the application (destination
+    /// "*", no request id). The emulator does so itself whenever the status changed.
     void broadcastMediaStatus();
     /// Bytes as they are, to every connection (a broken frame).
     void sendRaw(const std::vector<std::uint8_t>& bytes);
@@ -117,7 +122,14 @@ private:
                       const std::string& type);
     void send(Peer& peer, const std::string& from, const std::string& to,
               const std::string& protocolNamespace, const std::string& payload);
-    void toApplicationSenders(const std::string& protocolNamespace, const std::string& payload);
+    void toApplicationSenders(const std::string& protocolNamespace, const std::string& payload,
+                              const Peer* except = nullptr);
+    /// Broadcasts the media status when it differs from the last one broadcast, to every
+    /// connection but the requester's (which had it in its answer).
+    void broadcastIfChanged(const Peer* requester);
+    void checkSenders();
+    /// A receiver status to every connection but the requester's (it had its answer).
+    void toOtherConnections(const Peer& requester, const std::string& status);
     std::string receiverStatus(std::int64_t requestID) const;
     std::string mediaStatus(std::int64_t requestID) const;
     void load(const std::string& url, double position, bool autoplay);
@@ -139,6 +151,10 @@ private:
     int pingsAnswered_ = 0;
     std::shared_ptr<platform::av::MediaPlayer> player_;
     std::shared_ptr<platform::Timer> playTimer_;
+    std::shared_ptr<platform::Timer> heartbeat_;
+    std::string lastBroadcast_;
+    /// The connection of messages handed in with `handleMessage`.
+    std::shared_ptr<Peer> detached_;
 };
 
 } // namespace zel::test
