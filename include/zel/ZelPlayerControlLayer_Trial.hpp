@@ -21,6 +21,7 @@ namespace zel {
 class ZelCastButton;
 class ZelLoadingViewDefault;
 class ZelMultistateButton;
+class PlayerFadingHandler;
 class ZelPlayerControlBinding;
 class ZelPlayerControlsScheme;
 class ZelSlider;
@@ -101,10 +102,8 @@ public:
     const std::shared_ptr<ZelPlayerControlBinding>& controlBinding() const {
         return controlBinding_;
     }
-    const std::shared_ptr<platform::Timer>& fadingTimer() const { return fadingTimer_; }
-    const std::shared_ptr<platform::ui::TapGestureRecognizer>& gestureRecognizer() const {
-        return gestureRecognizer_;
-    }
+    std::shared_ptr<platform::Timer> fadingTimer() const;
+    std::shared_ptr<platform::ui::TapGestureRecognizer> gestureRecognizer() const;
     const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
     const std::shared_ptr<ZelMultistateButton>& dismissButton() const { return dismissButton_; }
     const std::shared_ptr<ZelMultistateButton>& playPauseToggleButton() const {
@@ -152,8 +151,9 @@ protected:
     explicit ZelPlayerControlLayer_Trial(std::shared_ptr<ZelPlayerControlBinding> binding);
 
 private:
+    class FadingGate;
+
     void build();
-    void setupContentView();
     void setupButton(const std::shared_ptr<ZelMultistateButton>& button, bool fades);
     void setupTimeLabel(const std::shared_ptr<platform::ui::Label>& label);
     void setupSlider(const std::shared_ptr<ZelSlider>& slider);
@@ -163,12 +163,6 @@ private:
     std::vector<platform::ui::ViewPtr> boundControls() const;
 
     bool isOnDevice() const;
-    void setupFadingTimer();
-    void cancelFadingTimer();
-    void fadeTo(double alpha);
-    void contentViewTapped();
-    void subscribeOnButtonTap(platform::ui::Control& button);
-    void subscribeOnSliderEvents(platform::ui::Control& slider);
     void animateBackground(double alpha, std::function<void()> completion = {});
 
     std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer_;
@@ -178,9 +172,10 @@ private:
     std::shared_ptr<ZelPlayerControlsScheme> playerControlsScheme_;
     std::unique_ptr<platform::rx::DisposeBag> disposeBag_ =
         std::make_unique<platform::rx::DisposeBag>();
-    std::shared_ptr<platform::Timer> fadingTimer_;
+    // Hides the controls after `fadeDelay` on the device; made first, as the controls report
+    // their taps to it.
+    std::shared_ptr<PlayerFadingHandler> fadingHandler_;
     std::shared_ptr<ZelPlayerControlBinding> controlBinding_;
-    const std::shared_ptr<platform::ui::TapGestureRecognizer> gestureRecognizer_;
     const std::shared_ptr<platform::ui::View> contentView_;
     const std::shared_ptr<ZelMultistateButton> dismissButton_;
     const std::shared_ptr<ZelMultistateButton> playPauseToggleButton_;
