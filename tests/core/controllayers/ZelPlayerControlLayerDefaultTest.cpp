@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 using namespace zel;
 using namespace zel::platform;
@@ -291,4 +294,41 @@ TEST_F(ControlLayerTest, BottomRowFitsAtPhoneWidth) {
     EXPECT_NEAR(fullscreen.maxX(), 375 - 12, 1e-6);
     EXPECT_NEAR(fullscreen.width(), 36, 1e-6);
     layer->reset();
+}
+
+// The (unplaced) date label writes the event's date as "dd. MMMM HH:mm" in German, in the
+// device's local time.
+TEST_F(ControlLayerTest, DateLabelWritesTheEventDateInGermanLocalTime) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); // Central European time, without tzdata
+    tzset();
+    auto binding = ZelPlayerControlBinding::create();
+    auto layer = ZelPlayerControlLayerDefault::create(binding);
+    using namespace std::chrono;
+    struct Case {
+        sys_seconds date;
+        const char* text;
+    } cases[] = {
+        {sys_days{2026y / 3 / 5} + 18h + 30min, "05. März 19:30"},
+        {sys_days{2026y / 7 / 14} + 6h + 5min, "14. Juli 08:05"},
+        {sys_days{2026y / 12 / 31} + 23h, "01. Januar 00:00"},
+        {sys_days{2026y / 10 / 25} + 0h + 59min, "25. Oktober 02:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto config = vodConfig();
+        ZelPlayerConfigMetaData metaData;
+        metaData.date = c.date;
+        config->setMetaData(metaData);
+        binding->bindConfig(config);
+        EXPECT_EQ(layer->dateLabel()->text().value_or(""), c.text);
+    }
+    layer->reset();
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
