@@ -3,13 +3,11 @@
 #include "zel/config/MetaData.hpp"
 #include "zel/controls/ZelMultistateLabel.hpp"
 #include "zel/layers/ZelPlayerControlLayer.hpp"
-#include "zel/platform/Timer.hpp"
 #include "zel/platform/rx/Disposable.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/LayoutConstraint.hpp"
 #include "zel/platform/ui/StackView.hpp"
 #include "zel/platform/ui/SystemVolumeView.hpp"
-#include "zel/platform/ui/TapGestureRecognizer.hpp"
 #include "zel/platform/ui/View.hpp"
 
 #include <memory>
@@ -98,56 +96,10 @@ public:
     void didMoveToSuperview() override;
     std::string typeName() const override { return "ZelPlayerControlLayer_Trial"; }
 
-    // The parts, for tests and hosts.
-    const std::shared_ptr<ZelPlayerControlBinding>& controlBinding() const {
-        return controlBinding_;
-    }
-    std::shared_ptr<platform::Timer> fadingTimer() const;
-    std::shared_ptr<platform::ui::TapGestureRecognizer> gestureRecognizer() const;
-    const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<ZelMultistateButton>& dismissButton() const { return dismissButton_; }
-    const std::shared_ptr<ZelMultistateButton>& playPauseToggleButton() const {
-        return playPauseToggleButton_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& fullscreenButton() const {
-        return fullscreenButton_;
-    }
-    const std::shared_ptr<ZelSlider>& progressSlider() const { return progressSlider_; }
-    const std::shared_ptr<platform::ui::Label>& elapsedTimeLabel() const {
-        return elapsedTimeLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& durationTimeLabel() const {
-        return durationTimeLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& livestreamOffsetLabel() const {
-        return livestreamOffsetLabel_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& liveButton() const { return liveButton_; }
-    const std::shared_ptr<ZelMultistateButton>& seekBackButton() const { return seekBackButton_; }
-    const std::shared_ptr<ZelMultistateButton>& seekForwardButton() const {
-        return seekForwardButton_;
-    }
-    const std::shared_ptr<ZelLoadingViewDefault>& loadingView() const { return loadingView_; }
-    const std::shared_ptr<ZelMultistateButton>& muteButton() const { return muteButton_; }
-    const std::shared_ptr<ZelSlider>& volumeSlider() const { return volumeSlider_; }
-    const std::shared_ptr<ZelMultistateLabel>& outputChannelLabel() const {
-        return outputChannelLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ZelCastButton>& chromeCastButton() const { return chromeCastButton_; }
-    const std::shared_ptr<platform::ui::SystemVolumeView>& mpVolume() const { return mpVolume_; }
-    const std::shared_ptr<platform::ui::StackView>& externalEventStackView() const {
-        return externalEventStackView_;
-    }
-    const platform::ui::LayoutConstraintPtr& centerButtonWidthConstraint() const {
-        return centerButtonWidthConsraint_;
-    }
-    const platform::ui::LayoutConstraintPtr& centerButtonHeightConstraint() const {
-        return centerButtonHeightConsraint_;
-    }
-
 protected:
     friend class platform::ui::View;
+    // Reads the parts for the layer's tests; not installed.
+    friend class ZelPlayerControlLayer_TrialTestPeer;
     explicit ZelPlayerControlLayer_Trial(std::shared_ptr<ZelPlayerControlBinding> binding);
 
 private:

@@ -366,14 +366,6 @@ void ZelPlayerControlLayer_Trial::setPlayerControlsScheme(
 // ---------------------------------------------------------------------------------------------
 // Fading
 
-std::shared_ptr<platform::Timer> ZelPlayerControlLayer_Trial::fadingTimer() const {
-    return fadingHandler_->timer();
-}
-
-std::shared_ptr<TapGestureRecognizer> ZelPlayerControlLayer_Trial::gestureRecognizer() const {
-    return fadingHandler_->contentViewGestureRecognizer;
-}
-
 bool ZelPlayerControlLayer_Trial::isOnDevice() const {
     return outputChannelLabel_->multiState() == ZelMediaSessionOutputChannel::avPlayer;
 }
