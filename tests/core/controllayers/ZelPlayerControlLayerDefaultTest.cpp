@@ -20,6 +20,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -47,7 +48,8 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        auto views =
+            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
@@ -67,25 +69,29 @@ TEST_F(ControlLayerTest, FirstPlayingCreatesOneLayerAndAResumeRepeatsNothing) {
     ASSERT_TRUE(layer);
     // The layer reaches its player through the access the player hands its controls.
     ASSERT_TRUE(layer->relatedPlayer());
-    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
-    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer(), ZelPlayerTestPeer::controlBinding(*player)->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
     auto countOf = [&](const std::string& event) {
         return std::count(observer->events.begin(), observer->events.end(), event);
     };
     EXPECT_EQ(countOf("didActivateMediaSession"), 1);
-    const auto watermarks = player->layerManager()->layers(ZelLayerType::watermark);
+    const auto watermarks =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::watermark);
     ASSERT_TRUE(watermarks);
     const auto watermarkCount = watermarks->size();
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(1.0);
-    player->mediaSession()->play();
+    ZelPlayerTestPeer::mediaSession(*player)->play();
     sim.advance(1.0);
     EXPECT_EQ(layerOf(*player), layer);
-    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::defaultControlLayer)->size(), 1u);
-    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::watermark)->size(), watermarkCount);
+    EXPECT_EQ(
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::defaultControlLayer)->size(),
+        1u);
+    EXPECT_EQ(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::watermark)->size(),
+              watermarkCount);
     EXPECT_EQ(countOf("didActivateMediaSession"), 1);
     EXPECT_EQ(countOf("state readyToPlay"), 1);
     releaseAndSettle(player);
@@ -153,9 +159,9 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
     auto content = layer->contentView();
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
-    player->mediaSession()->play(); // willPlay starts the countdown afresh
+    ZelPlayerTestPeer::mediaSession(*player)->play(); // willPlay starts the countdown afresh
     sim.advance(0.1);
     EXPECT_EQ(content->alpha(), 1);
     sim.advance(4.8);
@@ -171,7 +177,7 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     sim.advance(5.0);
     EXPECT_EQ(content->alpha(), 0) << "and the countdown starts again";
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
     EXPECT_EQ(content->alpha(), 1);
     EXPECT_FALSE(layer->fadingHandler()->timer());
@@ -200,13 +206,14 @@ TEST_F(ControlLayerTest, SettingsOverlayOpensAfterTheFadeAndClosesBackToTheContr
     ASSERT_TRUE(overlay);
     EXPECT_EQ(layer->contentView()->alpha(), 0);
     sim.advance(0.34 + 0.6);
-    auto above = player->layerManager()->layers(ZelLayerType::customLayerAboveControls);
+    auto above =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::customLayerAboveControls);
     ASSERT_TRUE(above && !above->empty());
     EXPECT_EQ(above->front(), overlay);
     ASSERT_TRUE(overlay->audioTracks());
     EXPECT_EQ(overlay->audioTracks()->size(), 2u);
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
     EXPECT_EQ(layer->contentView()->alpha(), 0) << "pause leaves the fading alone";
 
@@ -221,7 +228,7 @@ TEST_F(ControlLayerTest, ResetUnbindsEveryControlTheLayerBound) {
     auto player = playing(vodConfig(true, false));
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    auto binder = player->controlBinding()->binder();
+    auto binder = ZelPlayerTestPeer::controlBinding(*player)->binder();
     auto bound = [&](const std::shared_ptr<ui::View>& view) {
         for (const auto& record : binder->controls())
             if (record.control == view)
@@ -254,7 +261,7 @@ TEST_F(ControlLayerTest, SchemeStepDrivesSeekLabelsAndGestures) {
     EXPECT_TRUE(layer->seekForwardControl()->isHidden());
     EXPECT_TRUE(layer->seekForwardView()->isHidden());
     EXPECT_FALSE(layer->seekBackView()->isHidden());
-    auto channel = player->mediaSession()->selectedSessionController();
+    auto channel = ZelPlayerTestPeer::mediaSession(*player)->selectedSessionController();
     ASSERT_TRUE(channel);
     sim.advance(15.0); // room behind the playhead
     const double before = channel->streamData()->positionSeconds();

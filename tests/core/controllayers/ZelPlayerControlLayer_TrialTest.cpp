@@ -17,6 +17,7 @@
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/session/ZelMediaPlaybackSignalsDelegate.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include "../../ui/GoldenImage.hpp"
@@ -367,24 +368,25 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
     sim.advance(1.0);
     player->play();
     sim.advance(2.0);
-    auto views = player->layerManager()->layers(ZelLayerType::defaultControlLayer);
+    auto views =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::defaultControlLayer);
     ASSERT_TRUE(views && views->size() == 1u);
     auto layer = std::dynamic_pointer_cast<ZelPlayerControlLayer_Trial>(views->front());
     ASSERT_TRUE(layer);
     // The layer reaches its player through the access the player hands its controls.
     ASSERT_TRUE(layer->relatedPlayer());
-    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
-    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer(), ZelPlayerTestPeer::controlBinding(*player)->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
-    EXPECT_EQ(Parts(*layer).controlBinding(), player->controlBinding());
+    EXPECT_EQ(Parts(*layer).controlBinding(), ZelPlayerTestPeer::controlBinding(*player));
     EXPECT_EQ(Parts(*layer).playPauseToggleButton()->multiState(),
               ZelMultistateButtonState::playing);
 
     // The cast button shows the in-player cast dialog over the picture.
     Parts(*layer).chromeCastButton()->sendActions(touchUpInside);
     sim.advance(1.0);
-    auto dialogs = player->layerManager()->layers(ZelLayerType::chromeCastDialog);
+    auto dialogs = ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::chromeCastDialog);
     ASSERT_TRUE(dialogs && dialogs->size() == 1u);
     std::weak_ptr<View> dialog = dialogs->front();
     auto shown = std::dynamic_pointer_cast<ZelChromeCastDialogView>(dialogs->front());
@@ -397,8 +399,8 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
 
     // Another control layer takes its place: the removed layer's cast button lets go of its
     // dialog (with the dialog's connection and device listener).
-    player->layerManager()->updateWithOverlay(
-        ZelPlayerControlLayerDefault::create(player->controlBinding()));
+    ZelPlayerTestPeer::layerManager(*player)->updateWithOverlay(
+        ZelPlayerControlLayerDefault::create(ZelPlayerTestPeer::controlBinding(*player)));
     sim.advance(1.0);
     EXPECT_FALSE(dialog.lock());
     EXPECT_FALSE(Parts(*layer).controlBinding());
