@@ -667,8 +667,12 @@ void ZelPlayerControlLayerDefault::promotionTapped() {
     if (!player)
         return;
     ZelFeatureType type = ZelFeatureType::hd;
-    auto session = player->mediaSession();
-    if (auto config = session ? session->config() : nullptr) {
+    // The configuration that showed the button names the feature it offers.
+    auto config = playerConfig_;
+    if (!config)
+        if (auto session = player->mediaSession())
+            config = session->config();
+    if (config) {
         for (const auto& entry : config->features().featureAccessMap)
             if (entry.isPremium && !entry.accessGranted) {
                 type = entry.type;

@@ -1,9 +1,12 @@
 #include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
+#include "../controls/FakeControlLayerPlayer.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/controls/PlayerSeekViewHandler.hpp"
 #include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
@@ -338,4 +341,41 @@ TEST_F(ControlLayerTest, DateLabelWritesTheEventDateInGermanLocalTime) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// Without a player, on the narrow access: the output button asks for casting first; refused,
+// the controls stay and no chooser opens; granted, the chooser goes above the controls once
+// they faded. The promotion button asks for the withheld premium feature of the layer's
+// configuration.
+TEST_F(ControlLayerTest, OutputAndPromotionButtonsAskTheAccessForTheirFeature) {
+    auto layer = ZelPlayerControlLayerDefault::create(ZelPlayerControlBinding::create());
+    auto access = std::make_shared<zel::test::FakeControlLayerPlayer>();
+    access->layerManager_ = ZelLayerManager::create();
+    layer->setRelatedPlayer(access);
+    EXPECT_EQ(layer->relatedPlayer(), access);
+    for (bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "granted" : "refused");
+        access->grantsAccess = granted;
+        access->accessRequests.clear();
+        layer->externalChannelsButton()->sendActions(ui::touchUpInside);
+        sim.advance(1.0);
+        EXPECT_EQ(access->accessRequests, std::vector<ZelFeatureType>{ZelFeatureType::casting});
+        EXPECT_EQ(bool(layer->playerChannelSelectionView()), granted);
+        EXPECT_EQ(layer->contentView()->alpha(), granted ? 0 : 1);
+    }
+    auto above = access->layerManager_->layers(ZelLayerType::customLayerAboveControls);
+    ASSERT_TRUE(above && above->size() == 1u);
+    EXPECT_EQ(above->front(), layer->playerChannelSelectionView());
+
+    auto config = vodConfig();
+    ZelFeatureConfig features(std::vector<std::string>{"hd", "dvr"});
+    features.denyAccess(ZelFeatureType::dvr);
+    config->setFeatures(features);
+    layer->setPlayerConfig(config);
+    EXPECT_FALSE(layer->promotionButton()->isHidden());
+    access->accessRequests.clear();
+    layer->promotionButton()->sendActions(ui::touchUpInside);
+    EXPECT_EQ(access->accessRequests, std::vector<ZelFeatureType>{ZelFeatureType::dvr});
+    layer->reset();
+    EXPECT_FALSE(layer->relatedPlayer());
 }
