@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <date/date.h>
@@ -97,51 +96,6 @@ std::optional<std::vector<PatternPart>> splitPattern(std::string_view pattern,
         }
     }
     return parts;
-}
-
-// The offset of the process's time zone from UTC at that moment, in seconds.
-int localOffsetSeconds(TimePoint time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) {
-        return 0;
-    }
-    return static_cast<int>(local.tm_gmtoff);
-}
-
-bool isGerman(std::string_view locale) {
-    return locale == "de" || locale.starts_with("de_") || locale.starts_with("de-");
-}
-
-// 1 to 12.
-std::string monthName(unsigned month, std::string_view locale) {
-    static constexpr std::array<const char*, 12> german = {
-        "Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-    static constexpr std::array<const char*, 12> english = {
-        "January", "February", "March",     "April",   "May",      "June",
-        "July",    "August",   "September", "October", "November", "December"};
-    const auto index = static_cast<std::size_t>(month - 1) % 12;
-    return isGerman(locale) ? german[index] : english[index];
-}
-
-std::string zoneOffset(int offsetSeconds, bool colon) {
-    const char sign = offsetSeconds < 0 ? '-' : '+';
-    const int minutes = std::abs(offsetSeconds) / 60;
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, colon ? "%c%02d:%02d" : "%c%02d%02d", sign, minutes / 60,
-                  minutes % 60);
-    return buffer;
-}
-
-// "Z" for UTC, else "+01:00".
-std::string zoneWithColon(int offsetSeconds) {
-    return offsetSeconds == 0 ? "Z" : zoneOffset(offsetSeconds, true);
-}
-
-// "+0000", "+0100".
-std::string zoneWithoutColon(int offsetSeconds) {
-    return zoneOffset(offsetSeconds, false);
 }
 
 struct Fields {
@@ -306,6 +260,53 @@ void appendNumber(std::string& out, std::int64_t value, int width) {
         out.append(static_cast<std::size_t>(width) - digits.size(), '0');
     }
     out += digits;
+}
+
+// The offset of the process's time zone from UTC at that moment, in seconds.
+int localOffsetSeconds(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        return 0;
+    }
+    return static_cast<int>(local.tm_gmtoff);
+}
+
+bool isGerman(std::string_view locale) {
+    return locale == "de" || locale.starts_with("de_") || locale.starts_with("de-");
+}
+
+// 1 to 12.
+std::string monthName(unsigned month, std::string_view locale) {
+    static constexpr std::array<const char*, 12> german = {
+        "Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    static constexpr std::array<const char*, 12> english = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    const auto index = static_cast<std::size_t>(month - 1) % 12;
+    return isGerman(locale) ? german[index] : english[index];
+}
+
+std::string zoneOffset(int offsetSeconds, bool colon) {
+    const int minutes = std::abs(offsetSeconds) / 60;
+    std::string out(1, offsetSeconds < 0 ? '-' : '+');
+    appendNumber(out, minutes / 60, 2);
+    if (colon) {
+        out += ':';
+    }
+    appendNumber(out, minutes % 60, 2);
+    return out;
+}
+
+// "Z" for UTC, else "+01:00".
+std::string zoneWithColon(int offsetSeconds) {
+    return offsetSeconds == 0 ? "Z" : zoneOffset(offsetSeconds, true);
+}
+
+// "+0000", "+0100".
+std::string zoneWithoutColon(int offsetSeconds) {
+    return zoneOffset(offsetSeconds, false);
 }
 
 } // namespace
