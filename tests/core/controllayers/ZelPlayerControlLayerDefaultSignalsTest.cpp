@@ -154,6 +154,25 @@ TEST_F(ControlLayerSignalsTest, TheEndOfTheVideoBringsTheControlsBackForGood) {
     releaseAndSettle(player);
 }
 
+// The end alone brings the controls back: a channel may report it without pausing first. The
+// local channel pauses as well, so the test above does not tell the two reactions apart.
+TEST_F(ControlLayerSignalsTest, TheEndSignalAloneBringsTheControlsBack) {
+    auto player = playing(inlinePlayer(vodConfig(true, false)));
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    sim.advance(6.0);
+    ASSERT_EQ(layer->contentView()->alpha(), 0) << "faded while it played";
+    ASSERT_TRUE(layer->fadingHandler()->timer());
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
+    ASSERT_TRUE(session->streamData()->isVideoPlaying());
+    layer->videoReachedEnd(*session);
+    EXPECT_EQ(layer->contentView()->alpha(), 1);
+    EXPECT_FALSE(layer->fadingHandler()->timer());
+    sim.advance(10.0);
+    EXPECT_EQ(layer->contentView()->alpha(), 1) << "and they stay";
+    releaseAndSettle(player);
+}
+
 // An open settings overlay follows the session's audio tracks: picking another track there
 // marks it selected in the list at once.
 TEST_F(ControlLayerSignalsTest, AudioTracksRefreshAnOpenSettingsOverlay) {
