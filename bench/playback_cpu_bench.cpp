@@ -114,8 +114,8 @@ Sample ourPlayback(const std::string& configUrl, double window) {
         ZelPlayerConfigConvertible::fromString(configUrl),
         ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
         ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<bench::KeyAuthorization>(
-        bench::ProtectedStreamServer::viewerAuthorization);
+    player->setConfigDelegate(std::make_shared<bench::KeyAuthorization>(
+        bench::ProtectedStreamServer::viewerAuthorization));
     player->add(relay);
     player->start();
     Sample sample;

@@ -101,8 +101,8 @@ bool cycle(platform::GLibRunLoop& loop, const std::string& configUrl,
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         ZelPlayerConfigConvertible::fromString(configUrl),
         ZelPlayer::ModeSettings::Inline(true, container, window), ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<bench::KeyAuthorization>(
-        bench::ProtectedStreamServer::viewerAuthorization);
+    player->setConfigDelegate(std::make_shared<bench::KeyAuthorization>(
+        bench::ProtectedStreamServer::viewerAuthorization));
     player->add(watch);
     player->start();
     const bool played =

@@ -198,7 +198,7 @@ double ourRoad(const std::string& configUrl) {
         ZelPlayerConfigConvertible::fromString(configUrl),
         ZelPlayer::ModeSettings::Inline(true, host.container, host.window),
         ZelPlayerRotation::create());
-    player->configDelegate = std::make_shared<bench::KeyAuthorization>(viewerAuthorization);
+    player->setConfigDelegate(std::make_shared<bench::KeyAuthorization>(viewerAuthorization));
     if (std::getenv("STARTUP_TRACE"))
         std::fprintf(stderr, "%.1f ms start\n",
                      std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());

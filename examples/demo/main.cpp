@@ -535,7 +535,7 @@ int runDemo(Options options) {
         source, ZelPlayer::ModeSettings::Inline(true, container, window),
         ZelPlayerRotation::create());
     demo->attach(player);
-    player->configDelegate = std::make_shared<KeyAuthorization>();
+    player->setConfigDelegate(std::make_shared<KeyAuthorization>());
     player->add(demo);
     player->start();
     loop->postAfter(options.seconds, [demo] { demo->timeUp(); });

@@ -157,18 +157,36 @@ public:
     /// Every assignment reaches the mode; true clears every other player's flag.
     void setIsMaster(bool master);
 
-    std::shared_ptr<ZelMediaSession> mediaSession() const { return mediaSession_; }
-    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const { return controlBinding_; }
+    /// The loaded configuration (after the configuration delegate); none before it loaded.
     std::shared_ptr<ZelPlayerConfig> config() const { return config_; }
-    std::shared_ptr<ZelLayerManager> layerManager() const { return layerManager_; }
-    std::shared_ptr<ZelPlayerMode> mode() const { return mode_; }
 
-    std::shared_ptr<ZelPlayerCustomLayerDelegate> customLayerDelegate;
-    std::shared_ptr<ZelPlayerConfigDelegate> configDelegate;
-    std::shared_ptr<ZelPreviewLayerDelegate> previewLayerDelegate;
+    // The host's delegates, held until release. Unset: the built-in layers and the loaded
+    // configuration as it is, and the preview starts playback when tapped.
+    const std::shared_ptr<ZelPlayerCustomLayerDelegate>& customLayerDelegate() const {
+        return customLayerDelegate_;
+    }
+    void setCustomLayerDelegate(std::shared_ptr<ZelPlayerCustomLayerDelegate> delegate) {
+        customLayerDelegate_ = std::move(delegate);
+    }
+    const std::shared_ptr<ZelPlayerConfigDelegate>& configDelegate() const {
+        return configDelegate_;
+    }
+    void setConfigDelegate(std::shared_ptr<ZelPlayerConfigDelegate> delegate) {
+        configDelegate_ = std::move(delegate);
+    }
+    const std::shared_ptr<ZelPreviewLayerDelegate>& previewLayerDelegate() const {
+        return previewLayerDelegate_;
+    }
+    void setPreviewLayerDelegate(std::shared_ptr<ZelPreviewLayerDelegate> delegate) {
+        previewLayerDelegate_ = std::move(delegate);
+    }
 
 private:
     friend class ZelPlayerBuilder;
+    // Finds the player of a session for the master rule.
+    friend class ZelPlayerRegistry;
+    // Reads the parts below for tests (testing/, not installed).
+    friend class ZelPlayerTestPeer;
     struct Token {};
     // The player hears its session and its mode through these, so that hosts do not see it
     // as an observer of either.
@@ -228,6 +246,13 @@ private:
     void releaseAsset();
     void notifyObservers(const std::function<void(ZelPlayerObserver&)>& event);
 
+    // The parts a host reaches through the player's own calls, the observer events and the
+    // control layer's access.
+    std::shared_ptr<ZelMediaSession> mediaSession() const { return mediaSession_; }
+    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const { return controlBinding_; }
+    std::shared_ptr<ZelLayerManager> layerManager() const { return layerManager_; }
+    std::shared_ptr<ZelPlayerMode> mode() const { return mode_; }
+
     std::shared_ptr<ZelPlayerMode> mode_;
     std::shared_ptr<ZelPlayerConfigConvertible> configConvertable_;
     std::shared_ptr<ZelPlayerConfig> config_;
@@ -254,6 +279,9 @@ private:
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;
     std::shared_ptr<ControlsBridge> controlsBridge_;
+    std::shared_ptr<ZelPlayerCustomLayerDelegate> customLayerDelegate_;
+    std::shared_ptr<ZelPlayerConfigDelegate> configDelegate_;
+    std::shared_ptr<ZelPreviewLayerDelegate> previewLayerDelegate_;
 };
 
 } // namespace zel

@@ -3,13 +3,11 @@
 #include "zel/config/MetaData.hpp"
 #include "zel/controls/ZelMultistateLabel.hpp"
 #include "zel/layers/ZelPlayerControlLayer.hpp"
-#include "zel/platform/Timer.hpp"
 #include "zel/platform/rx/Disposable.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/LayoutConstraint.hpp"
 #include "zel/platform/ui/StackView.hpp"
 #include "zel/platform/ui/SystemVolumeView.hpp"
-#include "zel/platform/ui/TapGestureRecognizer.hpp"
 #include "zel/platform/ui/View.hpp"
 
 #include <memory>
@@ -21,6 +19,7 @@ namespace zel {
 class ZelCastButton;
 class ZelLoadingViewDefault;
 class ZelMultistateButton;
+class PlayerFadingHandler;
 class ZelPlayerControlBinding;
 class ZelPlayerControlsScheme;
 class ZelSlider;
@@ -97,63 +96,16 @@ public:
     void didMoveToSuperview() override;
     std::string typeName() const override { return "ZelPlayerControlLayer_Trial"; }
 
-    // The parts, for tests and hosts.
-    const std::shared_ptr<ZelPlayerControlBinding>& controlBinding() const {
-        return controlBinding_;
-    }
-    const std::shared_ptr<platform::Timer>& fadingTimer() const { return fadingTimer_; }
-    const std::shared_ptr<platform::ui::TapGestureRecognizer>& gestureRecognizer() const {
-        return gestureRecognizer_;
-    }
-    const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<ZelMultistateButton>& dismissButton() const { return dismissButton_; }
-    const std::shared_ptr<ZelMultistateButton>& playPauseToggleButton() const {
-        return playPauseToggleButton_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& fullscreenButton() const {
-        return fullscreenButton_;
-    }
-    const std::shared_ptr<ZelSlider>& progressSlider() const { return progressSlider_; }
-    const std::shared_ptr<platform::ui::Label>& elapsedTimeLabel() const {
-        return elapsedTimeLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& durationTimeLabel() const {
-        return durationTimeLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& livestreamOffsetLabel() const {
-        return livestreamOffsetLabel_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& liveButton() const { return liveButton_; }
-    const std::shared_ptr<ZelMultistateButton>& seekBackButton() const { return seekBackButton_; }
-    const std::shared_ptr<ZelMultistateButton>& seekForwardButton() const {
-        return seekForwardButton_;
-    }
-    const std::shared_ptr<ZelLoadingViewDefault>& loadingView() const { return loadingView_; }
-    const std::shared_ptr<ZelMultistateButton>& muteButton() const { return muteButton_; }
-    const std::shared_ptr<ZelSlider>& volumeSlider() const { return volumeSlider_; }
-    const std::shared_ptr<ZelMultistateLabel>& outputChannelLabel() const {
-        return outputChannelLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ZelCastButton>& chromeCastButton() const { return chromeCastButton_; }
-    const std::shared_ptr<platform::ui::SystemVolumeView>& mpVolume() const { return mpVolume_; }
-    const std::shared_ptr<platform::ui::StackView>& externalEventStackView() const {
-        return externalEventStackView_;
-    }
-    const platform::ui::LayoutConstraintPtr& centerButtonWidthConstraint() const {
-        return centerButtonWidthConsraint_;
-    }
-    const platform::ui::LayoutConstraintPtr& centerButtonHeightConstraint() const {
-        return centerButtonHeightConsraint_;
-    }
-
 protected:
     friend class platform::ui::View;
+    // Reads the parts for the layer's tests; not installed.
+    friend class ZelPlayerControlLayer_TrialTestPeer;
     explicit ZelPlayerControlLayer_Trial(std::shared_ptr<ZelPlayerControlBinding> binding);
 
 private:
+    class FadingGate;
+
     void build();
-    void setupContentView();
     void setupButton(const std::shared_ptr<ZelMultistateButton>& button, bool fades);
     void setupTimeLabel(const std::shared_ptr<platform::ui::Label>& label);
     void setupSlider(const std::shared_ptr<ZelSlider>& slider);
@@ -163,12 +115,6 @@ private:
     std::vector<platform::ui::ViewPtr> boundControls() const;
 
     bool isOnDevice() const;
-    void setupFadingTimer();
-    void cancelFadingTimer();
-    void fadeTo(double alpha);
-    void contentViewTapped();
-    void subscribeOnButtonTap(platform::ui::Control& button);
-    void subscribeOnSliderEvents(platform::ui::Control& slider);
     void animateBackground(double alpha, std::function<void()> completion = {});
 
     std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer_;
@@ -178,9 +124,10 @@ private:
     std::shared_ptr<ZelPlayerControlsScheme> playerControlsScheme_;
     std::unique_ptr<platform::rx::DisposeBag> disposeBag_ =
         std::make_unique<platform::rx::DisposeBag>();
-    std::shared_ptr<platform::Timer> fadingTimer_;
+    // Hides the controls after `fadeDelay` on the device; made first, as the controls report
+    // their taps to it.
+    std::shared_ptr<PlayerFadingHandler> fadingHandler_;
     std::shared_ptr<ZelPlayerControlBinding> controlBinding_;
-    const std::shared_ptr<platform::ui::TapGestureRecognizer> gestureRecognizer_;
     const std::shared_ptr<platform::ui::View> contentView_;
     const std::shared_ptr<ZelMultistateButton> dismissButton_;
     const std::shared_ptr<ZelMultistateButton> playPauseToggleButton_;

@@ -1,5 +1,6 @@
 #include "zel/platform/DateFormat.hpp"
 
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -155,4 +156,53 @@ TEST(DateFormatTest, WritesAndReadsIso8601) {
         EXPECT_EQ(parseIso8601(text), expected);
     }
     EXPECT_EQ(parseIso8601(iso8601String(time)), time);
+}
+
+TEST(DateFormatTest, WritesMonthNamesForTheLocale) {
+    using zel::platform::DateFormatOptions;
+    struct Case {
+        int month;
+        std::string_view locale;
+        std::string expected;
+    } cases[] = {
+        {3, "de_DE", "05. März 2026"},        {3, "de", "05. März 2026"},
+        {5, "de-AT", "05. Mai 2026"},         {12, "de_CH", "05. Dezember 2026"},
+        {3, "en_US_POSIX", "05. March 2026"}, {1, "fr_FR", "05. January 2026"},
+        {3, "den", "05. March 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.month));
+        EXPECT_EQ(formatDate(utc(2026, c.month, 5, 12, 0, 0), "dd. MMMM yyyy",
+                             DateFormatOptions{.locale = c.locale}),
+                  c.expected);
+    }
+    EXPECT_EQ(formatDate(utc(2026, 3, 5, 12, 0, 0), "MMMM"), "March") << "English by default";
+    EXPECT_EQ(parseDate("05. März 2026", "dd. MMMM yyyy"), std::nullopt) << "written only";
+    EXPECT_THROW(formatDate(utc(2026, 5, 1, 0, 0, 0), "MMM"), std::invalid_argument);
+}
+
+// Local time follows TZ, summer time included, and the zone letters write its offset.
+TEST(DateFormatTest, WritesLocalTimeWithItsOffset) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const zel::platform::DateFormatOptions local{.localTime = true};
+    const std::string pattern = "yyyy-MM-dd HH:mm Z|ZZZZZ";
+    EXPECT_EQ(formatDate(utc(2026, 1, 15, 23, 30, 0), pattern, local),
+              "2026-01-16 00:30 +0100|+01:00");
+    EXPECT_EQ(formatDate(utc(2026, 7, 1, 10, 0, 0), pattern, local),
+              "2026-07-01 12:00 +0200|+02:00");
+    setenv("TZ", "<-0330>+3:30", 1); // half an hour west of UTC-3
+    tzset();
+    EXPECT_EQ(formatDate(utc(2026, 1, 1, 2, 0, 0), pattern, local),
+              "2025-12-31 22:30 -0330|-03:30");
+    EXPECT_EQ(formatDate(utc(2026, 1, 1, 2, 0, 0), pattern), "2026-01-01 02:00 +0000|Z")
+        << "UTC unless asked";
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

@@ -1,7 +1,10 @@
 #include "zel/platform/DateFormat.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <date/date.h>
 #include <stdexcept>
 #include <vector>
@@ -21,11 +24,12 @@ bool isPatternLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isSupported(char letter, int count) {
+bool isSupported(char letter, int count, bool writing) {
     switch (letter) {
     case 'y':
         return true;
     case 'M':
+        return count <= 2 || (writing && count == 4);
     case 'd':
     case 'H':
     case 'm':
@@ -43,7 +47,8 @@ bool isSupported(char letter, int count) {
 }
 
 // None for a letter we do not handle or an unterminated quote.
-std::optional<std::vector<PatternPart>> splitPattern(std::string_view pattern) {
+std::optional<std::vector<PatternPart>> splitPattern(std::string_view pattern,
+                                                     bool writing = false) {
     std::vector<PatternPart> parts;
     auto appendLiteral = [&](char c) {
         if (parts.empty() || parts.back().letter != 0) {
@@ -59,7 +64,7 @@ std::optional<std::vector<PatternPart>> splitPattern(std::string_view pattern) {
                 ++count;
                 ++i;
             }
-            if (!isSupported(c, count)) {
+            if (!isSupported(c, count, writing)) {
                 return std::nullopt;
             }
             parts.push_back({c, count, {}});
@@ -257,6 +262,53 @@ void appendNumber(std::string& out, std::int64_t value, int width) {
     out += digits;
 }
 
+// The offset of the process's time zone from UTC at that moment, in seconds.
+int localOffsetSeconds(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        return 0;
+    }
+    return static_cast<int>(local.tm_gmtoff);
+}
+
+bool isGerman(std::string_view locale) {
+    return locale == "de" || locale.starts_with("de_") || locale.starts_with("de-");
+}
+
+// 1 to 12.
+std::string monthName(unsigned month, std::string_view locale) {
+    static constexpr std::array<const char*, 12> german = {
+        "Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    static constexpr std::array<const char*, 12> english = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    const auto index = static_cast<std::size_t>(month - 1) % 12;
+    return isGerman(locale) ? german[index] : english[index];
+}
+
+std::string zoneOffset(int offsetSeconds, bool colon) {
+    const int minutes = std::abs(offsetSeconds) / 60;
+    std::string out(1, offsetSeconds < 0 ? '-' : '+');
+    appendNumber(out, minutes / 60, 2);
+    if (colon) {
+        out += ':';
+    }
+    appendNumber(out, minutes % 60, 2);
+    return out;
+}
+
+// "Z" for UTC, else "+01:00".
+std::string zoneWithColon(int offsetSeconds) {
+    return offsetSeconds == 0 ? "Z" : zoneOffset(offsetSeconds, true);
+}
+
+// "+0000", "+0100".
+std::string zoneWithoutColon(int offsetSeconds) {
+    return zoneOffset(offsetSeconds, false);
+}
+
 } // namespace
 
 std::optional<TimePoint> parseDate(std::string_view text, std::string_view pattern) {
@@ -280,11 +332,17 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
 }
 
 std::string formatDate(TimePoint time, std::string_view pattern) {
+    return formatDate(time, pattern, DateFormatOptions{});
+}
+
+std::string formatDate(TimePoint time, std::string_view pattern, const DateFormatOptions& options) {
     using namespace std::chrono;
-    auto parts = splitPattern(pattern);
+    auto parts = splitPattern(pattern, true);
     if (!parts) {
         throw std::invalid_argument("unsupported date pattern: " + std::string(pattern));
     }
+    const int offsetSeconds = options.localTime ? localOffsetSeconds(time) : 0;
+    time += seconds{offsetSeconds};
     auto dayStart = date::floor<date::days>(time);
     date::year_month_day day{dayStart};
     auto sinceMidnight = time - dayStart;
@@ -308,7 +366,11 @@ std::string formatDate(TimePoint time, std::string_view pattern) {
             break;
         }
         case 'M':
-            appendNumber(out, static_cast<unsigned>(day.month()), count);
+            if (count == 4) {
+                out += monthName(static_cast<unsigned>(day.month()), options.locale);
+            } else {
+                appendNumber(out, static_cast<unsigned>(day.month()), count);
+            }
             break;
         case 'd':
             appendNumber(out, static_cast<unsigned>(day.day()), count);
@@ -330,10 +392,10 @@ std::string formatDate(TimePoint time, std::string_view pattern) {
             break;
         }
         case 'Z':
-            out += count == 5 ? "Z" : "+0000";
+            out += count == 5 ? zoneWithColon(offsetSeconds) : zoneWithoutColon(offsetSeconds);
             break;
         case 'X':
-            out += "Z";
+            out += zoneWithColon(offsetSeconds);
             break;
         default:
             break;

@@ -1,13 +1,13 @@
 #include "ZelPlayerControlLayerDefault.hpp"
 
-#include "zel/controls/PlayerSeekViewHandler.hpp"
-#include "zel/controls/PlayerVolumeView.hpp"
 #include "ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/ZelFonts.hpp"
 #include "zel/ZelLogger.hpp"
 #include "zel/config/ZelCustomMessageProvider.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
+#include "zel/controls/PlayerSeekViewHandler.hpp"
+#include "zel/controls/PlayerVolumeView.hpp"
 #include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelGradientView.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
@@ -21,14 +21,13 @@
 #include "zel/layers/ZelSizeClass.hpp"
 #include "zel/modes/ZelPlayerMode.hpp"
 #include "zel/modes/ZelPlayerModePresentation.hpp"
+#include "zel/platform/DateFormat.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Image.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 
-#include <array>
 #include <cmath>
-#include <ctime>
 #include <iostream>
 
 namespace zel {
@@ -44,18 +43,9 @@ void setShadow(View& view, double opacity) {
     view.layer().shadowRadius = 4;
 }
 
-// "dd. MMMM HH:mm" with German month names, in local time.
-std::string germanDate(std::chrono::system_clock::time_point date) {
-    static constexpr std::array<const char*, 12> months = {
-        "Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02d. %s %02d:%02d", local.tm_mday,
-                  months[static_cast<std::size_t>(local.tm_mon)], local.tm_hour, local.tm_min);
-    return buffer;
+// The event's date as the viewers of these streams read it, on their device's clock.
+std::string eventDateText(std::chrono::system_clock::time_point date) {
+    return platform::formatDate(date, "dd. MMMM HH:mm", {.locale = "de_DE", .localTime = true});
 }
 
 } // namespace
@@ -306,7 +296,7 @@ void ZelPlayerControlLayerDefault::setupInfoLabels() {
         dateLabel_, [](const std::shared_ptr<View>& view, const ZelPlayerConfigMetaData& metaData) {
             auto label = std::dynamic_pointer_cast<Label>(view);
             if (label && metaData.date)
-                label->setText(germanDate(*metaData.date));
+                label->setText(eventDateText(*metaData.date));
         });
 }
 
@@ -679,8 +669,12 @@ void ZelPlayerControlLayerDefault::promotionTapped() {
     if (!player)
         return;
     ZelFeatureType type = ZelFeatureType::hd;
-    auto session = player->mediaSession();
-    if (auto config = session ? session->config() : nullptr) {
+    // The configuration that showed the button names the feature it offers.
+    auto config = playerConfig_;
+    if (!config)
+        if (auto session = player->mediaSession())
+            config = session->config();
+    if (config) {
         for (const auto& entry : config->features().featureAccessMap)
             if (entry.isPremium && !entry.accessGranted) {
                 type = entry.type;

@@ -5,6 +5,7 @@
 #include "zel/cast/ZelCastButton.hpp"
 #include "zel/cast/ZelChromeCastDefaultDialogView.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
+#include "zel/controls/PlayerFadingHandler.hpp"
 #include "zel/controls/ZelLoadingViewDefault.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
@@ -25,6 +26,21 @@ std::shared_ptr<ZelMultistateButton> systemButton() {
 }
 
 } // namespace
+
+// The controls may hide only while the picture plays on the device; playback itself does not
+// matter. Holds the layer weakly, as the handler holds its delegate strongly.
+class ZelPlayerControlLayer_Trial::FadingGate : public PlayerFadingHandlerDelegate {
+public:
+    explicit FadingGate(std::weak_ptr<ZelPlayerControlLayer_Trial> layer)
+        : layer_(std::move(layer)) {}
+    bool fadingHandlerIsVideoPlaying() override {
+        auto layer = layer_.lock();
+        return layer && layer->isOnDevice();
+    }
+
+private:
+    std::weak_ptr<ZelPlayerControlLayer_Trial> layer_;
+};
 
 ZelPlayerControlLayer_Trial::DeviceTraitStatus
 ZelPlayerControlLayer_Trial::currentDeviceTraitStatus() {
@@ -56,16 +72,15 @@ double ZelPlayerControlLayer_Trial::centerButtonSize(DeviceTraitStatus status) {
 ZelPlayerControlLayer_Trial::ZelPlayerControlLayer_Trial(
     std::shared_ptr<ZelPlayerControlBinding> binding)
     : View(Rect{}), sizeClass_(ZelSizeClass::create()), controlBinding_(std::move(binding)),
-      gestureRecognizer_(TapGestureRecognizer::create(1)), contentView_(View::create()),
-      dismissButton_(systemButton()), playPauseToggleButton_(systemButton()),
-      fullscreenButton_(systemButton()), progressSlider_(ZelSlider::create()),
-      elapsedTimeLabel_(Label::create()), durationTimeLabel_(Label::create()),
-      livestreamOffsetLabel_(Label::create()), liveButton_(systemButton()),
-      seekBackButton_(systemButton()), seekForwardButton_(systemButton()),
-      loadingView_(ZelLoadingViewDefault::create()), muteButton_(systemButton()),
-      volumeSlider_(ZelSlider::create()), outputChannelLabel_(ZelMultistateLabel::create()),
-      titleLabel_(Label::create()), mpVolume_(SystemVolumeView::create()),
-      externalEventStackView_(StackView::create()) {}
+      contentView_(View::create()), dismissButton_(systemButton()),
+      playPauseToggleButton_(systemButton()), fullscreenButton_(systemButton()),
+      progressSlider_(ZelSlider::create()), elapsedTimeLabel_(Label::create()),
+      durationTimeLabel_(Label::create()), livestreamOffsetLabel_(Label::create()),
+      liveButton_(systemButton()), seekBackButton_(systemButton()),
+      seekForwardButton_(systemButton()), loadingView_(ZelLoadingViewDefault::create()),
+      muteButton_(systemButton()), volumeSlider_(ZelSlider::create()),
+      outputChannelLabel_(ZelMultistateLabel::create()), titleLabel_(Label::create()),
+      mpVolume_(SystemVolumeView::create()), externalEventStackView_(StackView::create()) {}
 
 std::shared_ptr<ZelPlayerControlLayer_Trial>
 ZelPlayerControlLayer_Trial::create(std::shared_ptr<ZelPlayerControlBinding> binding) {
@@ -75,7 +90,8 @@ ZelPlayerControlLayer_Trial::create(std::shared_ptr<ZelPlayerControlBinding> bin
 }
 
 ZelPlayerControlLayer_Trial::~ZelPlayerControlLayer_Trial() {
-    cancelFadingTimer();
+    if (fadingHandler_)
+        fadingHandler_->reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,8 +99,13 @@ ZelPlayerControlLayer_Trial::~ZelPlayerControlLayer_Trial() {
 
 void ZelPlayerControlLayer_Trial::build() {
     addSubview(contentView_);
-    setupFadingTimer();
-    setupContentView();
+    auto self = std::static_pointer_cast<ZelPlayerControlLayer_Trial>(shared());
+    fadingHandler_ = PlayerFadingHandler::create(self, contentView_);
+    fadingHandler_->setTime(fadeDelay);
+    fadingHandler_->setDelegate(std::make_shared<FadingGate>(self));
+    // The countdown runs from the layer's making, whether the video plays or not.
+    fadingHandler_->start(PlayerFadingAction::noFade());
+    contentView_->setBackgroundColor(Color::black().withAlpha(deviceBackgroundAlpha));
 
     setupButton(dismissButton_, false);
     dismissButton_->setImage(Image::namedTemplate("close"), controlNormal);
@@ -130,7 +151,7 @@ void ZelPlayerControlLayer_Trial::build() {
         controlBinding_->bindLivestreamOffsetLabel(livestreamOffsetLabel_);
     contentView_->addSubview(livestreamOffsetLabel_);
 
-    subscribeOnButtonTap(*liveButton_);
+    fadingHandler_->addEvents(*liveButton_);
     liveButton_->setTintColor(Color::whiteColor());
     liveButton_->setTitle("Live");
     liveButton_->titleLabel()->setFont(getRoboto("RobotoCondensed-Bold", 16));
@@ -184,23 +205,10 @@ void ZelPlayerControlLayer_Trial::build() {
     setupConstraints();
 }
 
-void ZelPlayerControlLayer_Trial::setupContentView() {
-    contentView_->setBackgroundColor(Color::black().withAlpha(deviceBackgroundAlpha));
-    contentView_->addGestureRecognizer(gestureRecognizer_);
-    std::weak_ptr<ZelPlayerControlLayer_Trial> weak =
-        std::static_pointer_cast<ZelPlayerControlLayer_Trial>(shared());
-    disposeBag_->insert(gestureRecognizer_->stateChanges()
-                            .filter([](GestureState s) { return s == GestureState::ended; })
-                            .subscribe([weak](GestureState) {
-                                if (auto self = weak.lock())
-                                    self->contentViewTapped();
-                            }));
-}
-
 void ZelPlayerControlLayer_Trial::setupButton(const std::shared_ptr<ZelMultistateButton>& button,
                                               bool fades) {
     if (fades)
-        subscribeOnButtonTap(*button);
+        fadingHandler_->addEvents(*button);
     button->setContentEdgeInsets({10, 10, 10, 10});
 }
 
@@ -210,7 +218,7 @@ void ZelPlayerControlLayer_Trial::setupTimeLabel(const std::shared_ptr<Label>& l
 }
 
 void ZelPlayerControlLayer_Trial::setupSlider(const std::shared_ptr<ZelSlider>& slider) {
-    subscribeOnSliderEvents(*slider);
+    fadingHandler_->addEvents(*slider);
     slider->setThumbImage(Image::filledCircle(12, Color::whiteColor()), controlNormal);
     slider->setThumbImage(Image::filledCircle(16, Color::whiteColor()), highlighted);
 }
@@ -219,7 +227,7 @@ void ZelPlayerControlLayer_Trial::setupChromeCastButton() {
     // No modal dialog of the button's own: bound, a tap shows the in-player cast dialog.
     chromeCastButton_ = ZelCastButton::create({});
     chromeCastButton_->setDialog({});
-    subscribeOnButtonTap(*chromeCastButton_);
+    fadingHandler_->addEvents(*chromeCastButton_);
     if (controlBinding_)
         controlBinding_->bindChromeCastButton(chromeCastButton_,
                                               ZelChromeCastDefaultDialogView::create());
@@ -362,70 +370,6 @@ bool ZelPlayerControlLayer_Trial::isOnDevice() const {
     return outputChannelLabel_->multiState() == ZelMediaSessionOutputChannel::avPlayer;
 }
 
-void ZelPlayerControlLayer_Trial::setupFadingTimer() {
-    if (!isOnDevice())
-        return;
-    // A timer armed earlier is let go first: two countdowns would hide the controls early.
-    cancelFadingTimer();
-    std::weak_ptr<ZelPlayerControlLayer_Trial> weak =
-        std::static_pointer_cast<ZelPlayerControlLayer_Trial>(shared());
-    fadingTimer_ = platform::Timer::scheduled(fadeDelay, false, [weak](platform::Timer&) {
-        if (auto self = weak.lock())
-            self->fadeTo(0);
-    });
-}
-
-void ZelPlayerControlLayer_Trial::cancelFadingTimer() {
-    if (fadingTimer_)
-        fadingTimer_->invalidate();
-    fadingTimer_.reset();
-}
-
-void ZelPlayerControlLayer_Trial::fadeTo(double alpha) {
-    // Hidden views take no touches: while the controls are hidden the layer itself listens.
-    if (alpha > 0)
-        contentView_->addGestureRecognizer(gestureRecognizer_);
-    else
-        addGestureRecognizer(gestureRecognizer_);
-    auto content = contentView_;
-    View::animate(fadeDuration, [content, alpha] { content->setAlpha(alpha); });
-}
-
-void ZelPlayerControlLayer_Trial::contentViewTapped() {
-    if (!isOnDevice())
-        return;
-    cancelFadingTimer();
-    fadeTo(contentView_->alpha() > 0 ? 0 : 1);
-    setupFadingTimer();
-}
-
-void ZelPlayerControlLayer_Trial::subscribeOnButtonTap(Control& button) {
-    std::weak_ptr<ZelPlayerControlLayer_Trial> weak =
-        std::static_pointer_cast<ZelPlayerControlLayer_Trial>(shared());
-    disposeBag_->insert(button.controlEvents(touchUpInside).subscribe([weak](unsigned) {
-        auto self = weak.lock();
-        if (!self || !self->isOnDevice())
-            return;
-        self->cancelFadingTimer();
-        self->setupFadingTimer();
-    }));
-}
-
-void ZelPlayerControlLayer_Trial::subscribeOnSliderEvents(Control& slider) {
-    std::weak_ptr<ZelPlayerControlLayer_Trial> weak =
-        std::static_pointer_cast<ZelPlayerControlLayer_Trial>(shared());
-    disposeBag_->insert(slider.controlEvents(touchDown).subscribe([weak](unsigned) {
-        if (auto self = weak.lock())
-            self->cancelFadingTimer();
-    }));
-    disposeBag_->insert(slider.controlEvents(touchUpInside | touchUpOutside | touchCancel)
-                            .subscribe([weak](unsigned) {
-                                auto self = weak.lock();
-                                if (self && self->isOnDevice())
-                                    self->setupFadingTimer();
-                            }));
-}
-
 void ZelPlayerControlLayer_Trial::animateBackground(double alpha,
                                                     std::function<void()> completion) {
     auto content = contentView_;
@@ -441,8 +385,7 @@ void ZelPlayerControlLayer_Trial::animateBackground(double alpha,
 void ZelPlayerControlLayer_Trial::multiStateDidChangeTo(ZelMediaSessionOutputChannel state) {
     if (state != ZelMediaSessionOutputChannel::avPlayer) {
         animateBackground(externalBackgroundAlpha);
-        fadeTo(1);
-        cancelFadingTimer();
+        fadingHandler_->stop(PlayerFadingAction::fadeIn(), false);
         return;
     }
     std::weak_ptr<ZelPlayerControlLayer_Trial> weak =
@@ -451,7 +394,7 @@ void ZelPlayerControlLayer_Trial::multiStateDidChangeTo(ZelMediaSessionOutputCha
         // A layer reset meanwhile arms nothing.
         auto self = weak.lock();
         if (self && self->disposeBag_ && self->isOnDevice())
-            self->setupFadingTimer();
+            self->fadingHandler_->start(PlayerFadingAction::noFade());
     });
 }
 
@@ -471,7 +414,7 @@ std::vector<ViewPtr> ZelPlayerControlLayer_Trial::boundControls() const {
 
 void ZelPlayerControlLayer_Trial::reset() {
     disposeBag_.reset();
-    cancelFadingTimer();
+    fadingHandler_->reset();
     // The binding outlives its layers: left bound, the controls would keep their subscriptions
     // (and the cast button its dialog) until the player is released.
     if (controlBinding_)

@@ -72,8 +72,9 @@ void PlayerFadingHandler::addEvents(Slider& slider) {
     }));
     disposeBag_->insert(slider.controlEvents(touchUpInside | touchUpOutside | touchCancel)
                             .subscribe([weak](unsigned) {
+                                // A release without a press must not leave a second countdown.
                                 if (auto self = weak.lock())
-                                    self->setupTimer();
+                                    self->restartTimer();
                             }));
 }
 
@@ -99,7 +100,7 @@ void PlayerFadingHandler::perform(const PlayerFadingAction& action) {
 }
 
 void PlayerFadingHandler::fadeViewTo(double alpha, std::function<void()> completion) {
-    const auto& holder = alpha > 0 ? contentView_ : parentView_;
+    const auto holder = alpha > 0 ? contentView_ : parentView_.lock();
     if (holder)
         holder->addGestureRecognizer(contentViewGestureRecognizer);
     auto contentView = contentView_;

@@ -50,8 +50,8 @@ private:
 /// the parent view, as a hidden view takes no touches. Taps toggle the controls only while an
 /// auto-hide timer is held: while the video is paused or has ended they do nothing.
 ///
-/// The handler holds its delegate and both views until `reset()`; its owner (which is often
-/// the delegate and the parent view) resets it when it is reset itself.
+/// The handler holds its delegate and the content view until `reset()`, and the parent view
+/// (usually its owner) weakly; its owner resets it when it is reset itself.
 class PlayerFadingHandler : public std::enable_shared_from_this<PlayerFadingHandler> {
 public:
     static constexpr double fadeDuration = 0.33;
@@ -81,7 +81,7 @@ public:
     virtual void stop(const PlayerFadingAction& action, bool disableGestureRecognizer);
     /// Each tap of the button keeps the controls for another full delay.
     virtual void addEvents(platform::ui::Button& button);
-    /// No fading while the slider is held; the delay starts when it is let go.
+    /// No fading while the slider is held; the delay starts afresh when it is let go.
     virtual void addEvents(platform::ui::Slider& slider);
     /// Drops the timer, every subscription, both views and the delegate: the handler then
     /// reacts to nothing.
@@ -103,7 +103,7 @@ private:
     std::shared_ptr<PlayerFadingHandlerDelegate> delegate_;
     double time_ = 5.0;
     std::shared_ptr<platform::Timer> timer_;
-    std::shared_ptr<platform::ui::View> parentView_;
+    std::weak_ptr<platform::ui::View> parentView_;
     std::shared_ptr<platform::ui::View> contentView_;
     std::unique_ptr<platform::rx::DisposeBag> disposeBag_ =
         std::make_unique<platform::rx::DisposeBag>();

@@ -238,8 +238,8 @@ void ZelPlayer::keepForRoad(std::uint64_t road, platform::rx::DisposablePtr subs
 
 void ZelPlayer::addLoadingLayer() {
     std::shared_ptr<ZelLoadingView> layer;
-    if (customLayerDelegate)
-        layer = customLayerDelegate->loadingLayer(*this);
+    if (customLayerDelegate_)
+        layer = customLayerDelegate_->loadingLayer(*this);
     else
         layer = ZelLoadingViewDefault::create();
     if (!layer)
@@ -254,8 +254,8 @@ void ZelPlayer::removeLayersOfType(int type) {
 }
 
 void ZelPlayer::configLoaded(std::shared_ptr<ZelPlayerConfig> config) {
-    if (configDelegate)
-        config = configDelegate->playerConfig(*this, config);
+    if (configDelegate_)
+        config = configDelegate_->playerConfig(*this, config);
     if (!config) {
         didFail(error(ZelErrorType::configLoadError));
         return;
@@ -281,8 +281,8 @@ void ZelPlayer::configLoaded(std::shared_ptr<ZelPlayerConfig> config) {
 
 void ZelPlayer::composePreviewLayer(const std::shared_ptr<ZelPlayerConfig>& config) {
     std::shared_ptr<ZelPreviewLayer> layer;
-    if (customLayerDelegate)
-        layer = customLayerDelegate->previewOverlay(*this, config);
+    if (customLayerDelegate_)
+        layer = customLayerDelegate_->previewOverlay(*this, config);
     if (!layer)
         layer = ZelDefaultPreviewLayer::create();
     layer->setConfig(config);
@@ -304,7 +304,7 @@ void ZelPlayer::previewOverlayTapped() {
     // player has nothing left to start.
     if (!state_ || !layerManager_)
         return;
-    if (previewLayerDelegate && !previewLayerDelegate->shouldStartPlayback(*this))
+    if (previewLayerDelegate_ && !previewLayerDelegate_->shouldStartPlayback(*this))
         return;
     if (auto previews = layerManager_->layers(ZelLayerType::preview);
         previews && !previews->empty())
@@ -331,8 +331,8 @@ void ZelPlayer::play() {
 
 void ZelPlayer::onFeatureAccessDenied(ZelFeatureType feature) {
     std::shared_ptr<ZelFeatureLayer> layer;
-    if (customLayerDelegate)
-        layer = customLayerDelegate->featureAccessLayer(*this, feature);
+    if (customLayerDelegate_)
+        layer = customLayerDelegate_->featureAccessLayer(*this, feature);
     if (!layer)
         layer = ZelFeatureLayerDefault::create();
     if (auto overlay = std::dynamic_pointer_cast<ZelPlayerControlLayerOverlay>(layer)) {
@@ -523,8 +523,8 @@ void ZelPlayer::createErrorOverlay(const ZelError& failure) {
     if (!layerManager_)
         return;
     std::shared_ptr<ZelErrorLayer> layer;
-    if (customLayerDelegate)
-        layer = customLayerDelegate->errorLayer(*this, failure);
+    if (customLayerDelegate_)
+        layer = customLayerDelegate_->errorLayer(*this, failure);
     else
         layer = ZelDefaultErrorLayer::create();
     if (!layer)
@@ -589,9 +589,9 @@ void ZelPlayer::release(std::function<void()> completion) {
     for (const auto& observer : observers())
         remove(observer);
     auto finish = [self, completion] {
-        self->customLayerDelegate.reset();
-        self->configDelegate.reset();
-        self->previewLayerDelegate.reset();
+        self->customLayerDelegate_.reset();
+        self->configDelegate_.reset();
+        self->previewLayerDelegate_.reset();
         self->mode_.reset();
         self->layerManager_.reset();
         self->lifecycleDisposeBag_.reset();

@@ -1,8 +1,8 @@
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/core/threading/MainLoopCheck.hpp"
 
-#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/ZelPlayer.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 
 namespace zel {
 

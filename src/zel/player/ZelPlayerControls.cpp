@@ -260,8 +260,8 @@ void ZelPlayer::mediaSessionDidChangeOutputChannelTo(ZelMediaSessionOutputChanne
     }
     std::shared_ptr<ZelPlayerLayer> layer = std::dynamic_pointer_cast<ZelPlayerLayer>(current);
     if (!layer) {
-        if (customLayerDelegate)
-            layer = customLayerDelegate->externalPlaybackLayer(*this, channel);
+        if (customLayerDelegate_)
+            layer = customLayerDelegate_->externalPlaybackLayer(*this, channel);
         else
             layer = ZelPlayerExternalPlaybackLayer::create();
     }

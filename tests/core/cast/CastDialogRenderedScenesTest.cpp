@@ -5,8 +5,8 @@
 #include "GoldenImage.hpp"
 #include "zel/cast/ZelChromeCastDefaultDialogController.hpp"
 #include "zel/cast/ZelChromeCastDefaultDialogView.hpp"
-#include "zel/platform/ui/Renderer.hpp"
 #include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
+#include "zel/platform/ui/Renderer.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;

@@ -7,6 +7,7 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/RecordingCastChannel.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -51,7 +52,7 @@ protected:
         player->start();
         sim.advance(1.0);
         EXPECT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
-        player->mediaSession()->seek(0.4, nullptr, nullptr);
+        ZelPlayerTestPeer::mediaSession(*player)->seek(0.4, nullptr, nullptr);
         sim.runUntilIdle();
         return player;
     }
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(CastHandoverTest, ToTheReceiverAndBackThroughTheLibraryConnection) {
     auto player = playingPlayer();
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     ASSERT_TRUE(
         std::dynamic_pointer_cast<ZelChromeCastLibraryConnection>(session->chromeCastConnection()));
 
@@ -110,14 +111,16 @@ TEST_F(CastHandoverTest, APlayerThatIsNotMasterStaysOnTheDevice) {
     ZelChromeCastConnection::make()->connectWith(tv->device());
     sim.runUntilIdle();
     EXPECT_TRUE(channels.empty());
-    EXPECT_EQ(player->mediaSession()->selectedSessionController(), local(*player->mediaSession()));
+    EXPECT_EQ(ZelPlayerTestPeer::mediaSession(*player)->selectedSessionController(),
+              local(*ZelPlayerTestPeer::mediaSession(*player)));
     // A session already running when playback starts is handed the stream at once.
     auto second = inlinePlayer(vodConfig());
     second->setIsMaster(true);
     second->start();
     sim.advance(1.0);
     ASSERT_EQ(channels.size(), 1u);
-    EXPECT_EQ(second->mediaSession()->selectedSessionController(), channels.front());
+    EXPECT_EQ(ZelPlayerTestPeer::mediaSession(*second)->selectedSessionController(),
+              channels.front());
     releaseAndSettle(second);
     releaseAndSettle(player);
 }

@@ -6,6 +6,7 @@
 #include "zel/session/ZelMediaSessionControllerAVPlayer.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/RecordingPlaybackSignalsDelegate.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/cast/SimCastLibrary.hpp"
 
 using namespace zel;
@@ -39,7 +40,7 @@ TEST_F(CastRoundTripTest, ThereAndBack) {
     auto player = inlinePlayer(vodConfig());
     player->start();
     sim.advance(1.0);
-    const auto session = player->mediaSession();
+    const auto session = ZelPlayerTestPeer::mediaSession(*player);
     ASSERT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
     session->seek(0.4, nullptr, nullptr);
     sim.runUntilIdle();

@@ -13,6 +13,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        auto views =
+            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
@@ -90,11 +92,11 @@ TEST_F(ControlLayerSignalsTest, PromotionTapAsksForTheFirstWithheldPremiumFeatur
         auto layer = layerOf(*player);
         ASSERT_TRUE(layer);
         EXPECT_EQ(!layer->promotionButton()->isHidden(), c.asked.has_value());
-        ASSERT_FALSE(player->layerManager()->layers(ZelLayerType::feature));
+        ASSERT_FALSE(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::feature));
 
         layer->promotionButton()->sendActions(ui::touchUpInside);
         sim.advance(0.5);
-        auto notices = player->layerManager()->layers(ZelLayerType::feature);
+        auto notices = ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::feature);
         if (!c.asked) {
             // A tap asks for hd, which the viewer has: no notice.
             EXPECT_FALSE(notices);
@@ -118,7 +120,7 @@ TEST_F(ControlLayerSignalsTest, LoadingHidesThePlayPauseToggleUntilThePictureMov
     auto player = playing(inlinePlayer(vodConfig(true, false)));
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    auto data = player->mediaSession()->streamData();
+    auto data = ZelPlayerTestPeer::mediaSession(*player)->streamData();
     EXPECT_FALSE(layer->playPauseToggleButton()->isHidden());
     EXPECT_FALSE(data->isLoading());
 
@@ -147,6 +149,25 @@ TEST_F(ControlLayerSignalsTest, TheEndOfTheVideoBringsTheControlsBackForGood) {
     EXPECT_EQ(layer->contentView()->alpha(), 1);
     EXPECT_FALSE(layer->fadingHandler()->timer());
     EXPECT_EQ(layer->playPauseToggleButton()->multiState(), ZelMultistateButtonState::videoEnded);
+    sim.advance(10.0);
+    EXPECT_EQ(layer->contentView()->alpha(), 1) << "and they stay";
+    releaseAndSettle(player);
+}
+
+// The end alone brings the controls back: a channel may report it without pausing first. The
+// local channel pauses as well, so the test above does not tell the two reactions apart.
+TEST_F(ControlLayerSignalsTest, TheEndSignalAloneBringsTheControlsBack) {
+    auto player = playing(inlinePlayer(vodConfig(true, false)));
+    auto layer = layerOf(*player);
+    ASSERT_TRUE(layer);
+    sim.advance(6.0);
+    ASSERT_EQ(layer->contentView()->alpha(), 0) << "faded while it played";
+    ASSERT_TRUE(layer->fadingHandler()->timer());
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
+    ASSERT_TRUE(session->streamData()->isVideoPlaying());
+    layer->videoReachedEnd(*session);
+    EXPECT_EQ(layer->contentView()->alpha(), 1);
+    EXPECT_FALSE(layer->fadingHandler()->timer());
     sim.advance(10.0);
     EXPECT_EQ(layer->contentView()->alpha(), 1) << "and they stay";
     releaseAndSettle(player);
@@ -186,7 +207,7 @@ TEST_F(ControlLayerSignalsTest, DismissLayerHidesUnderAnOverlayAndReturnsWhenItC
     playing(player);
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    auto dismissLayers = player->layerManager()->layers(ZelLayerType::dismiss);
+    auto dismissLayers = ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::dismiss);
     ASSERT_TRUE(dismissLayers && dismissLayers->size() == 1u);
     auto dismiss = dismissLayers->front();
     ASSERT_FALSE(dismiss->isHidden());

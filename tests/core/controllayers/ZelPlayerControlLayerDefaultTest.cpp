@@ -1,9 +1,12 @@
 #include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
+#include "../controls/FakeControlLayerPlayer.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelFeatureConfig.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
 #include "zel/config/ZelWatermark.hpp"
+#include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
 #include "zel/controls/PlayerSeekViewHandler.hpp"
 #include "zel/controls/ZelControlLayerPlayerAccess.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
@@ -20,12 +23,16 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 using namespace zel;
 using namespace zel::platform;
@@ -44,7 +51,8 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        auto views =
+            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
@@ -64,25 +72,29 @@ TEST_F(ControlLayerTest, FirstPlayingCreatesOneLayerAndAResumeRepeatsNothing) {
     ASSERT_TRUE(layer);
     // The layer reaches its player through the access the player hands its controls.
     ASSERT_TRUE(layer->relatedPlayer());
-    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
-    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer(), ZelPlayerTestPeer::controlBinding(*player)->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
     auto countOf = [&](const std::string& event) {
         return std::count(observer->events.begin(), observer->events.end(), event);
     };
     EXPECT_EQ(countOf("didActivateMediaSession"), 1);
-    const auto watermarks = player->layerManager()->layers(ZelLayerType::watermark);
+    const auto watermarks =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::watermark);
     ASSERT_TRUE(watermarks);
     const auto watermarkCount = watermarks->size();
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(1.0);
-    player->mediaSession()->play();
+    ZelPlayerTestPeer::mediaSession(*player)->play();
     sim.advance(1.0);
     EXPECT_EQ(layerOf(*player), layer);
-    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::defaultControlLayer)->size(), 1u);
-    EXPECT_EQ(player->layerManager()->layers(ZelLayerType::watermark)->size(), watermarkCount);
+    EXPECT_EQ(
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::defaultControlLayer)->size(),
+        1u);
+    EXPECT_EQ(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::watermark)->size(),
+              watermarkCount);
     EXPECT_EQ(countOf("didActivateMediaSession"), 1);
     EXPECT_EQ(countOf("state readyToPlay"), 1);
     releaseAndSettle(player);
@@ -150,9 +162,9 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
     auto content = layer->contentView();
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
-    player->mediaSession()->play(); // willPlay starts the countdown afresh
+    ZelPlayerTestPeer::mediaSession(*player)->play(); // willPlay starts the countdown afresh
     sim.advance(0.1);
     EXPECT_EQ(content->alpha(), 1);
     sim.advance(4.8);
@@ -168,7 +180,7 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
     sim.advance(5.0);
     EXPECT_EQ(content->alpha(), 0) << "and the countdown starts again";
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
     EXPECT_EQ(content->alpha(), 1);
     EXPECT_FALSE(layer->fadingHandler()->timer());
@@ -197,13 +209,14 @@ TEST_F(ControlLayerTest, SettingsOverlayOpensAfterTheFadeAndClosesBackToTheContr
     ASSERT_TRUE(overlay);
     EXPECT_EQ(layer->contentView()->alpha(), 0);
     sim.advance(0.34 + 0.6);
-    auto above = player->layerManager()->layers(ZelLayerType::customLayerAboveControls);
+    auto above =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::customLayerAboveControls);
     ASSERT_TRUE(above && !above->empty());
     EXPECT_EQ(above->front(), overlay);
     ASSERT_TRUE(overlay->audioTracks());
     EXPECT_EQ(overlay->audioTracks()->size(), 2u);
 
-    player->mediaSession()->pause();
+    ZelPlayerTestPeer::mediaSession(*player)->pause();
     sim.advance(0.5);
     EXPECT_EQ(layer->contentView()->alpha(), 0) << "pause leaves the fading alone";
 
@@ -218,7 +231,7 @@ TEST_F(ControlLayerTest, ResetUnbindsEveryControlTheLayerBound) {
     auto player = playing(vodConfig(true, false));
     auto layer = layerOf(*player);
     ASSERT_TRUE(layer);
-    auto binder = player->controlBinding()->binder();
+    auto binder = ZelPlayerTestPeer::controlBinding(*player)->binder();
     auto bound = [&](const std::shared_ptr<ui::View>& view) {
         for (const auto& record : binder->controls())
             if (record.control == view)
@@ -251,7 +264,7 @@ TEST_F(ControlLayerTest, SchemeStepDrivesSeekLabelsAndGestures) {
     EXPECT_TRUE(layer->seekForwardControl()->isHidden());
     EXPECT_TRUE(layer->seekForwardView()->isHidden());
     EXPECT_FALSE(layer->seekBackView()->isHidden());
-    auto channel = player->mediaSession()->selectedSessionController();
+    auto channel = ZelPlayerTestPeer::mediaSession(*player)->selectedSessionController();
     ASSERT_TRUE(channel);
     sim.advance(15.0); // room behind the playhead
     const double before = channel->streamData()->positionSeconds();
@@ -291,4 +304,78 @@ TEST_F(ControlLayerTest, BottomRowFitsAtPhoneWidth) {
     EXPECT_NEAR(fullscreen.maxX(), 375 - 12, 1e-6);
     EXPECT_NEAR(fullscreen.width(), 36, 1e-6);
     layer->reset();
+}
+
+// The (unplaced) date label writes the event's date as "dd. MMMM HH:mm" in German, in the
+// device's local time.
+TEST_F(ControlLayerTest, DateLabelWritesTheEventDateInGermanLocalTime) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); // Central European time, without tzdata
+    tzset();
+    auto binding = ZelPlayerControlBinding::create();
+    auto layer = ZelPlayerControlLayerDefault::create(binding);
+    using namespace std::chrono;
+    struct Case {
+        sys_seconds date;
+        const char* text;
+    } cases[] = {
+        {sys_days{2026y / 3 / 5} + 18h + 30min, "05. März 19:30"},
+        {sys_days{2026y / 7 / 14} + 6h + 5min, "14. Juli 08:05"},
+        {sys_days{2026y / 12 / 31} + 23h, "01. Januar 00:00"},
+        {sys_days{2026y / 10 / 25} + 0h + 59min, "25. Oktober 02:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto config = vodConfig();
+        ZelPlayerConfigMetaData metaData;
+        metaData.date = c.date;
+        config->setMetaData(metaData);
+        binding->bindConfig(config);
+        EXPECT_EQ(layer->dateLabel()->text().value_or(""), c.text);
+    }
+    layer->reset();
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// Without a player, on the narrow access: the output button asks for casting first; refused,
+// the controls stay and no chooser opens; granted, the chooser goes above the controls once
+// they faded. The promotion button asks for the withheld premium feature of the layer's
+// configuration.
+TEST_F(ControlLayerTest, OutputAndPromotionButtonsAskTheAccessForTheirFeature) {
+    auto layer = ZelPlayerControlLayerDefault::create(ZelPlayerControlBinding::create());
+    auto access = std::make_shared<zel::test::FakeControlLayerPlayer>();
+    access->layerManager_ = ZelLayerManager::create();
+    layer->setRelatedPlayer(access);
+    EXPECT_EQ(layer->relatedPlayer(), access);
+    for (bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "granted" : "refused");
+        access->grantsAccess = granted;
+        access->accessRequests.clear();
+        layer->externalChannelsButton()->sendActions(ui::touchUpInside);
+        sim.advance(1.0);
+        EXPECT_EQ(access->accessRequests, std::vector<ZelFeatureType>{ZelFeatureType::casting});
+        EXPECT_EQ(bool(layer->playerChannelSelectionView()), granted);
+        EXPECT_EQ(layer->contentView()->alpha(), granted ? 0 : 1);
+    }
+    auto above = access->layerManager_->layers(ZelLayerType::customLayerAboveControls);
+    ASSERT_TRUE(above && above->size() == 1u);
+    EXPECT_EQ(above->front(), layer->playerChannelSelectionView());
+
+    auto config = vodConfig();
+    ZelFeatureConfig features(std::vector<std::string>{"hd", "dvr"});
+    features.denyAccess(ZelFeatureType::dvr);
+    config->setFeatures(features);
+    layer->setPlayerConfig(config);
+    EXPECT_FALSE(layer->promotionButton()->isHidden());
+    access->accessRequests.clear();
+    layer->promotionButton()->sendActions(ui::touchUpInside);
+    EXPECT_EQ(access->accessRequests, std::vector<ZelFeatureType>{ZelFeatureType::dvr});
+    layer->reset();
+    EXPECT_FALSE(layer->relatedPlayer());
 }

@@ -6,6 +6,7 @@
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/testing/component/ModeTestSupport.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include "../../ui/GoldenImage.hpp"
@@ -56,7 +57,8 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        auto views =
+            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());

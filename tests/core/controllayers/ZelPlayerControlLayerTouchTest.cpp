@@ -13,6 +13,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ namespace {
 class ControlLayerTouchTest : public PlayerTest {
 protected:
     std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views = player.layerManager()->layers(ZelLayerType::defaultControlLayer);
+        auto views =
+            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
@@ -40,10 +42,16 @@ protected:
         sim.advance(0.5);
     }
     double position(const ZelPlayer& player) {
-        return player.mediaSession()->selectedSessionController()->streamData()->positionSeconds();
+        return ZelPlayerTestPeer::mediaSession(player)
+            ->selectedSessionController()
+            ->streamData()
+            ->positionSeconds();
     }
     bool playing(const ZelPlayer& player) {
-        return player.mediaSession()->selectedSessionController()->streamData()->isVideoPlaying();
+        return ZelPlayerTestPeer::mediaSession(player)
+            ->selectedSessionController()
+            ->streamData()
+            ->isVideoPlaying();
     }
 
     ui::TouchSimulator touches{nullptr};

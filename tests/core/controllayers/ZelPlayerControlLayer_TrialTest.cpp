@@ -1,4 +1,5 @@
 #include "zel/ZelPlayerControlLayer_Trial.hpp"
+#include "ZelPlayerControlLayer_TrialTestPeer.hpp"
 #include "zel/cast/ZelCastButton.hpp"
 #include "zel/cast/ZelChromeCastDialogView.hpp"
 #include "zel/config/ZelPlayerControlsScheme.hpp"
@@ -16,6 +17,7 @@
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/session/ZelMediaPlaybackSignalsDelegate.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 #include "../../ui/GoldenImage.hpp"
@@ -26,6 +28,7 @@
 using namespace zel;
 using namespace zel::platform::ui;
 using Status = ZelPlayerControlLayer_Trial::DeviceTraitStatus;
+using Parts = ZelPlayerControlLayer_TrialTestPeer;
 
 namespace {
 
@@ -58,7 +61,7 @@ protected:
         Application::shared().reset();
     }
 
-    double alpha() const { return layer->contentView()->alpha(); }
+    double alpha() const { return Parts(*layer).contentView()->alpha(); }
     /// An empty spot of the picture, away from every control.
     void tapPicture() { touches.tap(Point{160, 120}); }
     bool bound(const ViewPtr& view) const {
@@ -67,7 +70,9 @@ protected:
                 return true;
         return false;
     }
-    std::optional<Color> background() const { return layer->contentView()->backgroundColor(); }
+    std::optional<Color> background() const {
+        return Parts(*layer).contentView()->backgroundColor();
+    }
 
     zel::test::SimPlatform sim;
     std::shared_ptr<View> root = View::create({0, 0, 667, 375});
@@ -101,11 +106,11 @@ TEST_F(TrialLayerTest, CentreButtonSizeFollowsTheScreensSizeClasses) {
         EXPECT_EQ(ZelPlayerControlLayer_Trial::currentDeviceTraitStatus(), c.status);
         layer->setNeedsLayout();
         root->layoutIfNeeded();
-        const Rect toggle = layer->playPauseToggleButton()->frame();
+        const Rect toggle = Parts(*layer).playPauseToggleButton()->frame();
         EXPECT_EQ(toggle.size, (Size{c.side, c.side}));
         EXPECT_EQ(toggle.center(), (Point{333.5, 187.5}));
-        for (const auto& [button, share] : {std::pair{layer->seekBackButton(), 0.25},
-                                            std::pair{layer->seekForwardButton(), 0.75}}) {
+        for (const auto& [button, share] : {std::pair{Parts(*layer).seekBackButton(), 0.25},
+                                            std::pair{Parts(*layer).seekForwardButton(), 0.75}}) {
             EXPECT_EQ(button->frame().size, (Size{c.side * 0.75, c.side * 0.75}));
             EXPECT_NEAR(button->frame().center().x, 667 * share, 1e-9);
             EXPECT_NEAR(button->frame().center().y, 187.5, 1e-9);
@@ -123,46 +128,50 @@ TEST_F(TrialLayerTest, StatusFollowsTheMainScreenNotTheLayer) {
     layer->setFrame({0, 0, 320, 180});
     layer->setNeedsLayout();
     root->layoutIfNeeded();
-    EXPECT_EQ(layer->playPauseToggleButton()->frame().size.width, 150);
+    EXPECT_EQ(Parts(*layer).playPauseToggleButton()->frame().size.width, 150);
 }
 
 TEST_F(TrialLayerTest, LayoutOfTheRowsAndTheRightHandColumn) {
     const auto at = [](const ViewPtr& v) { return v->frame(); };
-    EXPECT_EQ(layer->contentView()->frame(), Rect(0, 0, 667, 375));
-    EXPECT_EQ(at(layer->dismissButton()), Rect(667 - 16 - 38, 16, 38, 38));
-    EXPECT_EQ(at(layer->fullscreenButton()).size, (Size{38, 38}));
-    EXPECT_EQ(at(layer->fullscreenButton()).maxX(), 667 - 2.5);
-    EXPECT_EQ(at(layer->progressSlider()).maxY(), 375 - 10);
-    EXPECT_EQ(at(layer->muteButton()), Rect(166.75 - 8 - 38, 5, 38, 38));
-    EXPECT_EQ(at(layer->volumeSlider()), Rect(166.75, 14, 333.5, 20));
-    EXPECT_EQ(at(layer->outputChannelLabel()).maxX(), at(layer->fullscreenButton()).minX() - 8);
-    EXPECT_EQ(at(layer->elapsedTimeLabel()).minX(), 10);
-    EXPECT_EQ(at(layer->livestreamOffsetLabel()).minX(), 10);
+    EXPECT_EQ(Parts(*layer).contentView()->frame(), Rect(0, 0, 667, 375));
+    EXPECT_EQ(at(Parts(*layer).dismissButton()), Rect(667 - 16 - 38, 16, 38, 38));
+    EXPECT_EQ(at(Parts(*layer).fullscreenButton()).size, (Size{38, 38}));
+    EXPECT_EQ(at(Parts(*layer).fullscreenButton()).maxX(), 667 - 2.5);
+    EXPECT_EQ(at(Parts(*layer).progressSlider()).maxY(), 375 - 10);
+    EXPECT_EQ(at(Parts(*layer).muteButton()), Rect(166.75 - 8 - 38, 5, 38, 38));
+    EXPECT_EQ(at(Parts(*layer).volumeSlider()), Rect(166.75, 14, 333.5, 20));
+    EXPECT_EQ(at(Parts(*layer).outputChannelLabel()).maxX(),
+              at(Parts(*layer).fullscreenButton()).minX() - 8);
+    EXPECT_EQ(at(Parts(*layer).elapsedTimeLabel()).minX(), 10);
+    EXPECT_EQ(at(Parts(*layer).livestreamOffsetLabel()).minX(), 10);
     // The cast button above the route button, both 38 × 38, centred on the centre button.
-    const auto& column = layer->externalEventStackView();
+    const auto& column = Parts(*layer).externalEventStackView();
     ASSERT_EQ(column->arrangedSubviews().size(), 2u);
-    EXPECT_EQ(column->arrangedSubviews()[0], layer->chromeCastButton());
-    EXPECT_EQ(column->arrangedSubviews()[1], layer->mpVolume());
-    EXPECT_FALSE(layer->mpVolume()->showsVolumeSlider());
+    EXPECT_EQ(column->arrangedSubviews()[0], Parts(*layer).chromeCastButton());
+    EXPECT_EQ(column->arrangedSubviews()[1], Parts(*layer).mpVolume());
+    EXPECT_FALSE(Parts(*layer).mpVolume()->showsVolumeSlider());
     EXPECT_EQ(at(column).maxX(), 667 - 5);
     EXPECT_NEAR(at(column).center().y, 187.5, 1e-9);
-    EXPECT_EQ(layer->chromeCastButton()->frame().size, (Size{38, 38}));
-    EXPECT_EQ(layer->mpVolume()->frame().size, (Size{38, 38}));
-    EXPECT_LT(layer->chromeCastButton()->frame().minY(), layer->mpVolume()->frame().minY());
-    EXPECT_EQ(layer->loadingView()->center(), (Point{333.5, 187.5}));
-    EXPECT_FALSE(layer->titleLabel()->superview()) << "the title has no place on screen";
+    EXPECT_EQ(Parts(*layer).chromeCastButton()->frame().size, (Size{38, 38}));
+    EXPECT_EQ(Parts(*layer).mpVolume()->frame().size, (Size{38, 38}));
+    EXPECT_LT(Parts(*layer).chromeCastButton()->frame().minY(),
+              Parts(*layer).mpVolume()->frame().minY());
+    EXPECT_EQ(Parts(*layer).loadingView()->center(), (Point{333.5, 187.5}));
+    EXPECT_FALSE(Parts(*layer).titleLabel()->superview()) << "the title has no place on screen";
     EXPECT_EQ(background(), Color::black().withAlpha(0.3));
 }
 
 TEST_F(TrialLayerTest, EveryControlIsBoundByItsKindAndTheOutputLabelHasItsTexts) {
     for (const ViewPtr& view : std::initializer_list<ViewPtr>{
-             layer->dismissButton(), layer->playPauseToggleButton(), layer->fullscreenButton(),
-             layer->progressSlider(), layer->elapsedTimeLabel(), layer->durationTimeLabel(),
-             layer->livestreamOffsetLabel(), layer->liveButton(), layer->seekBackButton(),
-             layer->seekForwardButton(), layer->loadingView(), layer->muteButton(),
-             layer->volumeSlider(), layer->outputChannelLabel(), layer->chromeCastButton()})
+             Parts(*layer).dismissButton(), Parts(*layer).playPauseToggleButton(),
+             Parts(*layer).fullscreenButton(), Parts(*layer).progressSlider(),
+             Parts(*layer).elapsedTimeLabel(), Parts(*layer).durationTimeLabel(),
+             Parts(*layer).livestreamOffsetLabel(), Parts(*layer).liveButton(),
+             Parts(*layer).seekBackButton(), Parts(*layer).seekForwardButton(),
+             Parts(*layer).loadingView(), Parts(*layer).muteButton(), Parts(*layer).volumeSlider(),
+             Parts(*layer).outputChannelLabel(), Parts(*layer).chromeCastButton()})
         EXPECT_TRUE(bound(view)) << view->typeName();
-    const auto& label = *layer->outputChannelLabel();
+    const auto& label = *Parts(*layer).outputChannelLabel();
     EXPECT_EQ(label.multiState(), ZelMediaSessionOutputChannel::avPlayer);
     EXPECT_FALSE(label.text());
     EXPECT_EQ(label.textsForStates().at(ZelMediaSessionOutputChannel::airPlay),
@@ -170,7 +179,7 @@ TEST_F(TrialLayerTest, EveryControlIsBoundByItsKindAndTheOutputLabelHasItsTexts)
     EXPECT_EQ(label.textsForStates().at(ZelMediaSessionOutputChannel::chromeCast),
               "Playing on ChromeCast");
     EXPECT_EQ(label.delegate(), layer);
-    EXPECT_EQ(layer->liveButton()->title(controlNormal), "Live");
+    EXPECT_EQ(Parts(*layer).liveButton()->title(controlNormal), "Live");
 }
 
 // With no touch the controls fade 5 s after the layer was made, over 0.33 s; a tap shows them
@@ -181,15 +190,16 @@ TEST_F(TrialLayerTest, ControlsFadeFiveSecondsAfterCreationAndTapsToggleThem) {
     sim.advance(0.02);
     EXPECT_EQ(alpha(), 0);
     sim.advance(0.165);
-    EXPECT_GT(layer->contentView()->presentation().alpha, 0.2) << "fading over 0.33 s";
-    EXPECT_LT(layer->contentView()->presentation().alpha, 0.8);
+    EXPECT_GT(Parts(*layer).contentView()->presentation().alpha, 0.2) << "fading over 0.33 s";
+    EXPECT_LT(Parts(*layer).contentView()->presentation().alpha, 0.8);
     sim.advance(0.17);
-    EXPECT_EQ(layer->contentView()->presentation().alpha, 0);
-    EXPECT_EQ(layer->gestureRecognizer()->view().get(), layer.get()) << "the hidden layer listens";
+    EXPECT_EQ(Parts(*layer).contentView()->presentation().alpha, 0);
+    EXPECT_EQ(Parts(*layer).gestureRecognizer()->view().get(), layer.get())
+        << "the hidden layer listens";
 
     tapPicture();
     EXPECT_EQ(alpha(), 1);
-    EXPECT_EQ(layer->gestureRecognizer()->view(), layer->contentView());
+    EXPECT_EQ(Parts(*layer).gestureRecognizer()->view(), Parts(*layer).contentView());
     sim.advance(4.9);
     EXPECT_EQ(alpha(), 1);
     tapPicture(); // hides at once
@@ -203,26 +213,26 @@ TEST_F(TrialLayerTest, ControlsFadeFiveSecondsAfterCreationAndTapsToggleThem) {
 
 TEST_F(TrialLayerTest, ButtonTapsRestartTheCountdownButTheDismissButtonDoesNot) {
     sim.advance(4);
-    layer->playPauseToggleButton()->sendActions(touchUpInside);
+    Parts(*layer).playPauseToggleButton()->sendActions(touchUpInside);
     sim.advance(4);
     EXPECT_EQ(alpha(), 1);
-    for (const auto& button :
-         {layer->fullscreenButton(), layer->liveButton(), layer->seekBackButton(),
-          layer->seekForwardButton(), layer->muteButton()}) {
+    for (const auto& button : {Parts(*layer).fullscreenButton(), Parts(*layer).liveButton(),
+                               Parts(*layer).seekBackButton(), Parts(*layer).seekForwardButton(),
+                               Parts(*layer).muteButton()}) {
         button->sendActions(touchUpInside);
         sim.advance(4);
         EXPECT_EQ(alpha(), 1) << button->typeName();
     }
-    layer->chromeCastButton()->sendActions(touchUpInside);
+    Parts(*layer).chromeCastButton()->sendActions(touchUpInside);
     sim.advance(4);
     EXPECT_EQ(alpha(), 1);
-    layer->dismissButton()->sendActions(touchUpInside);
+    Parts(*layer).dismissButton()->sendActions(touchUpInside);
     sim.advance(1.01);
     EXPECT_EQ(alpha(), 0);
 }
 
 TEST_F(TrialLayerTest, HoldingASliderKeepsTheControlsForTheHoldAndFiveSecondsMore) {
-    for (const auto& slider : {layer->progressSlider(), layer->volumeSlider()}) {
+    for (const auto& slider : {Parts(*layer).progressSlider(), Parts(*layer).volumeSlider()}) {
         tapPicture();
         if (alpha() == 0)
             tapPicture();
@@ -245,21 +255,21 @@ TEST_F(TrialLayerTest, ExternalPlaybackHoldsTheControlsOnADarkerBackdrop) {
     ASSERT_EQ(alpha(), 0);
     for (auto channel :
          {ZelMediaSessionOutputChannel::chromeCast, ZelMediaSessionOutputChannel::airPlay}) {
-        layer->outputChannelLabel()->setMultiState(channel);
+        Parts(*layer).outputChannelLabel()->setMultiState(channel);
         EXPECT_EQ(alpha(), 1);
-        EXPECT_FALSE(layer->fadingTimer());
+        EXPECT_FALSE(Parts(*layer).fadingTimer());
         sim.advance(0.4);
         EXPECT_EQ(background(), Color::black().withAlpha(0.75));
-        EXPECT_TRUE(layer->outputChannelLabel()->text());
+        EXPECT_TRUE(Parts(*layer).outputChannelLabel()->text());
         for (int tap = 0; tap < 3; ++tap)
             tapPicture();
-        layer->playPauseToggleButton()->sendActions(touchUpInside);
-        layer->progressSlider()->sendActions(touchDown | touchUpInside);
+        Parts(*layer).playPauseToggleButton()->sendActions(touchUpInside);
+        Parts(*layer).progressSlider()->sendActions(touchDown | touchUpInside);
         sim.advance(30);
         EXPECT_EQ(alpha(), 1);
     }
-    layer->outputChannelLabel()->setMultiState(ZelMediaSessionOutputChannel::avPlayer);
-    EXPECT_FALSE(layer->outputChannelLabel()->text());
+    Parts(*layer).outputChannelLabel()->setMultiState(ZelMediaSessionOutputChannel::avPlayer);
+    EXPECT_FALSE(Parts(*layer).outputChannelLabel()->text());
     sim.advance(0.34);
     EXPECT_EQ(background(), Color::black().withAlpha(0.3));
     sim.advance(4.9);
@@ -276,12 +286,13 @@ TEST_F(TrialLayerTest, MadeDuringAirPlayKeepsItsControls) {
     auto other = ZelPlayerControlBinding::create();
     other->bindControlable(target);
     auto airPlayLayer = ZelPlayerControlLayer_Trial::create(other);
-    EXPECT_EQ(airPlayLayer->outputChannelLabel()->multiState(),
+    EXPECT_EQ(Parts(*airPlayLayer).outputChannelLabel()->multiState(),
               ZelMediaSessionOutputChannel::airPlay);
-    EXPECT_FALSE(airPlayLayer->fadingTimer());
+    EXPECT_FALSE(Parts(*airPlayLayer).fadingTimer());
     sim.advance(10);
-    EXPECT_EQ(airPlayLayer->contentView()->alpha(), 1);
-    EXPECT_EQ(airPlayLayer->contentView()->backgroundColor(), Color::black().withAlpha(0.75));
+    EXPECT_EQ(Parts(*airPlayLayer).contentView()->alpha(), 1);
+    EXPECT_EQ(Parts(*airPlayLayer).contentView()->backgroundColor(),
+              Color::black().withAlpha(0.75));
     airPlayLayer->reset();
 }
 
@@ -289,34 +300,34 @@ TEST_F(TrialLayerTest, SchemeWritesTheSeekStepOnBothSeekButtonsAndMetaDataTheTit
     auto scheme = std::make_shared<ZelPlayerControlsScheme>();
     scheme->seekButtonSeconds = 30;
     layer->setPlayerControlsScheme(scheme);
-    for (const auto& button : {layer->seekBackButton(), layer->seekForwardButton()}) {
+    for (const auto& button : {Parts(*layer).seekBackButton(), Parts(*layer).seekForwardButton()}) {
         EXPECT_EQ(button->title(controlNormal), "30");
     }
     layer->setPlayerControlsScheme(nullptr);
-    EXPECT_EQ(layer->seekForwardButton()->title(controlNormal), "0");
+    EXPECT_EQ(Parts(*layer).seekForwardButton()->title(controlNormal), "0");
 
     ZelPlayerConfigMetaData metaData;
     metaData.title = "Final";
     layer->setMetaData(metaData);
-    EXPECT_EQ(layer->titleLabel()->text(), "Final");
+    EXPECT_EQ(Parts(*layer).titleLabel()->text(), "Final");
     layer->setMetaData(std::nullopt);
-    EXPECT_FALSE(layer->titleLabel()->text());
+    EXPECT_FALSE(Parts(*layer).titleLabel()->text());
 }
 
 // Reset ends the layer's own reactions and takes its controls out of the binding.
 TEST_F(TrialLayerTest, ResetEndsTimersTapsAndBindings) {
-    std::weak_ptr<ZelCastButton> castButton = layer->chromeCastButton();
+    std::weak_ptr<ZelCastButton> castButton = Parts(*layer).chromeCastButton();
     layer->reset();
-    EXPECT_FALSE(layer->fadingTimer());
+    EXPECT_FALSE(Parts(*layer).fadingTimer());
     EXPECT_TRUE(binding->binder()->controls().empty());
     sim.advance(10);
     EXPECT_EQ(alpha(), 1);
     tapPicture();
-    layer->playPauseToggleButton()->sendActions(touchUpInside);
+    Parts(*layer).playPauseToggleButton()->sendActions(touchUpInside);
     sim.advance(10);
     EXPECT_EQ(alpha(), 1);
-    EXPECT_FALSE(layer->fadingTimer());
-    EXPECT_FALSE(layer->controlBinding());
+    EXPECT_FALSE(Parts(*layer).fadingTimer());
+    EXPECT_FALSE(Parts(*layer).controlBinding());
     layer->reset(); // twice is harmless
 }
 
@@ -326,7 +337,7 @@ TEST_F(TrialLayerTest, LeavingTheStackUnbindsTheControls) {
     std::weak_ptr<ZelPlayerControlLayer_Trial> weak = layer;
     layer->removeFromSuperview();
     EXPECT_TRUE(binding->binder()->controls().empty());
-    EXPECT_FALSE(layer->fadingTimer());
+    EXPECT_FALSE(Parts(*layer).fadingTimer());
     layer.reset();
     EXPECT_FALSE(weak.lock());
     layer = ZelPlayerControlLayer_Trial::create(binding); // for the fixture's reset
@@ -357,23 +368,25 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
     sim.advance(1.0);
     player->play();
     sim.advance(2.0);
-    auto views = player->layerManager()->layers(ZelLayerType::defaultControlLayer);
+    auto views =
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::defaultControlLayer);
     ASSERT_TRUE(views && views->size() == 1u);
     auto layer = std::dynamic_pointer_cast<ZelPlayerControlLayer_Trial>(views->front());
     ASSERT_TRUE(layer);
     // The layer reaches its player through the access the player hands its controls.
     ASSERT_TRUE(layer->relatedPlayer());
-    EXPECT_EQ(layer->relatedPlayer(), player->controlBinding()->player());
-    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), player->mediaSession());
+    EXPECT_EQ(layer->relatedPlayer(), ZelPlayerTestPeer::controlBinding(*player)->player());
+    EXPECT_EQ(layer->relatedPlayer()->mediaSession(), ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_EQ(layer->relatedPlayer()->config(), player->config());
     EXPECT_EQ(layer->playerConfig(), player->config());
-    EXPECT_EQ(layer->controlBinding(), player->controlBinding());
-    EXPECT_EQ(layer->playPauseToggleButton()->multiState(), ZelMultistateButtonState::playing);
+    EXPECT_EQ(Parts(*layer).controlBinding(), ZelPlayerTestPeer::controlBinding(*player));
+    EXPECT_EQ(Parts(*layer).playPauseToggleButton()->multiState(),
+              ZelMultistateButtonState::playing);
 
     // The cast button shows the in-player cast dialog over the picture.
-    layer->chromeCastButton()->sendActions(touchUpInside);
+    Parts(*layer).chromeCastButton()->sendActions(touchUpInside);
     sim.advance(1.0);
-    auto dialogs = player->layerManager()->layers(ZelLayerType::chromeCastDialog);
+    auto dialogs = ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::chromeCastDialog);
     ASSERT_TRUE(dialogs && dialogs->size() == 1u);
     std::weak_ptr<View> dialog = dialogs->front();
     auto shown = std::dynamic_pointer_cast<ZelChromeCastDialogView>(dialogs->front());
@@ -386,11 +399,11 @@ TEST_F(TrialRoadTest, RegisteredThemeMakesTheLayerAndReleaseFreesIt) {
 
     // Another control layer takes its place: the removed layer's cast button lets go of its
     // dialog (with the dialog's connection and device listener).
-    player->layerManager()->updateWithOverlay(
-        ZelPlayerControlLayerDefault::create(player->controlBinding()));
+    ZelPlayerTestPeer::layerManager(*player)->updateWithOverlay(
+        ZelPlayerControlLayerDefault::create(ZelPlayerTestPeer::controlBinding(*player)));
     sim.advance(1.0);
     EXPECT_FALSE(dialog.lock());
-    EXPECT_FALSE(layer->controlBinding());
+    EXPECT_FALSE(Parts(*layer).controlBinding());
 
     std::weak_ptr<ZelPlayerControlLayer_Trial> weak = layer;
     std::weak_ptr<ZelPlayer> weakPlayer = player;
@@ -433,7 +446,7 @@ TEST_F(TrialLayerTest, GoldenSnapshotsByTraitStatusLocalAndExternal) {
         Screen::setTraitCollectionOverride(traitsOf(c.status));
         for (bool external : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (external ? " external" : " local"));
-            layer->outputChannelLabel()->setMultiState(
+            Parts(*layer).outputChannelLabel()->setMultiState(
                 external ? ZelMediaSessionOutputChannel::chromeCast
                          : ZelMediaSessionOutputChannel::avPlayer);
             sim.advance(0.5);

@@ -188,3 +188,30 @@ TEST_F(PlayerFadingHandlerTest, StartReEnablesTheRecogniserAndResetEndsEverythin
     EXPECT_FALSE(handler->timer()) << "nothing reaches the handler after reset";
     EXPECT_EQ(alpha(), 1.0);
 }
+
+// A slider that reports its release without the press (a drag it took over from another
+// control): the countdown then armed is the only one, and it runs the full delay.
+TEST_F(PlayerFadingHandlerTest, ASliderReleaseWithoutAPressLeavesOneCountdown) {
+    handler->start(PlayerFadingAction::noFade());
+    sim.advance(3.0);
+    slider->sendActions(touchUpInside);
+    sim.advance(4.9);
+    EXPECT_EQ(alpha(), 1.0) << "the earlier countdown was let go";
+    sim.advance(0.1);
+    EXPECT_EQ(alpha(), 0.0);
+}
+
+// The handler does not keep its parent alive (the parent is usually the layer that owns the
+// handler); once the parent is gone a fade-out leaves the recogniser where it is.
+TEST_F(PlayerFadingHandlerTest, TheParentViewIsHeldWeakly) {
+    auto owner = View::create({0, 0, 100, 100});
+    auto ownContent = View::create({0, 0, 100, 100});
+    owner->addSubview(ownContent);
+    auto own = PlayerFadingHandler::create(owner, ownContent);
+    std::weak_ptr<View> weakOwner = owner;
+    owner.reset();
+    EXPECT_TRUE(weakOwner.expired());
+    own->start(PlayerFadingAction::fadeOut());
+    EXPECT_EQ(own->contentViewGestureRecognizer->view(), ownContent);
+    own->reset();
+}

@@ -6,13 +6,14 @@
 #include "zel/cast/ZelChromeCastDefaultDialogController.hpp"
 #include "zel/cast/ZelChromeCastRotationRule.hpp"
 #include "zel/cast/ZelMediaSessionControllerChromeCast.hpp"
-#include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
-#include "zel/layers/ZelLayerManager.hpp"
 #include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/controllayers/ZelPlayerControlLayerOverlayExternalPlaybackChannels.hpp"
+#include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
+#include "zel/layers/ZelLayerManager.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
 using namespace zel;
@@ -37,7 +38,7 @@ protected:
     }
 
     template <class T> static std::shared_ptr<T> firstLayer(ZelPlayer& player, ZelLayerType type) {
-        auto views = player.layerManager()->layers(type);
+        auto views = ZelPlayerTestPeer::layerManager(player)->layers(type);
         return views ? std::dynamic_pointer_cast<T>(views->front()) : nullptr;
     }
     std::shared_ptr<ZelChromeCastDefaultDialogController> presentedDialog() const {
@@ -56,7 +57,7 @@ TEST_F(CastEndToEndTest, CastFromTheControlsAndStopFromTheDialog) {
     player->start();
     sim.advance(1.0);
     ASSERT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
-    const auto session = player->mediaSession();
+    const auto session = ZelPlayerTestPeer::mediaSession(*player);
     const auto local = session->selectedSessionController();
     auto controls =
         firstLayer<ZelPlayerControlLayerDefault>(*player, ZelLayerType::defaultControlLayer);
@@ -138,11 +139,11 @@ TEST_F(CastEndToEndTest, WithCastingDeniedTheOutputButtonOnlyOffersTheFeature) {
     auto controls =
         firstLayer<ZelPlayerControlLayerDefault>(*player, ZelLayerType::defaultControlLayer);
     ASSERT_TRUE(controls);
-    EXPECT_FALSE(player->layerManager()->layers(ZelLayerType::feature));
+    EXPECT_FALSE(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::feature));
     touch.tap(*controls->externalChannelsButton());
     sim.advance(1.0);
     // The player answers the denial with its feature layer; no chooser, the controls stay.
-    EXPECT_TRUE(player->layerManager()->layers(ZelLayerType::feature));
+    EXPECT_TRUE(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::feature));
     EXPECT_FALSE(controls->playerChannelSelectionView());
     EXPECT_DOUBLE_EQ(controls->contentView()->alpha(), 1.0);
     releaseAndSettle(player);

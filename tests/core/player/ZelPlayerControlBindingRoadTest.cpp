@@ -7,6 +7,7 @@
 #include "zel/controls/ZelSlider.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,13 @@ TEST_F(PlayerTest, HostControlsFollowThePlayerAndItsReleaseUnbindsThem) {
     auto player = inlinePlayer(vodConfig());
     player->start();
     sim.advance(2.0);
-    ASSERT_TRUE(player->mediaSession());
-    auto binding = player->controlBinding();
-    EXPECT_EQ(binding->playbackControlable(), player->mediaSession());
-    EXPECT_EQ(binding->playbackSignals(), player->mediaSession());
+    ASSERT_TRUE(ZelPlayerTestPeer::mediaSession(*player));
+    auto binding = ZelPlayerTestPeer::controlBinding(*player);
+    EXPECT_EQ(binding->playbackControlable(), ZelPlayerTestPeer::mediaSession(*player));
+    EXPECT_EQ(binding->playbackSignals(), ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_EQ(binding->config(), player->config());
     ASSERT_TRUE(binding->player());
-    EXPECT_EQ(binding->player()->mode(), player->mode());
+    EXPECT_EQ(binding->player()->mode(), ZelPlayerTestPeer::mode(*player));
 
     auto toggle = ZelMultistateButton::create();
     auto dismiss = ZelMultistateButton::create();

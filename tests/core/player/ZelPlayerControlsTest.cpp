@@ -8,6 +8,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <chrono>
 #include <thread>
@@ -137,7 +138,7 @@ TEST_F(PlayerControlsTest, CommandsTimesPlayerStates) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(command.name) + " in " + state.name);
             auto player = state.reach();
-            auto platformPlayer = player->mediaSession() ? media() : nullptr;
+            auto platformPlayer = ZelPlayerTestPeer::mediaSession(*player) ? media() : nullptr;
             const auto seeks = platformPlayer ? platformPlayer->seekHistory().size() : 0;
             command.call(*player);
             sim.runUntilIdle();
@@ -201,7 +202,7 @@ TEST_F(PlayerControlsTest, SuspendAndResumeCarryTheMasterRole) {
     EXPECT_TRUE(player->state()->asSuspended()->isMaster);
     EXPECT_FALSE(player->isMaster());
     EXPECT_FALSE(ZelPlayerRegistry::sharedInstance().masterPlayer());
-    EXPECT_TRUE(player->mediaSession()->state()->isSuspended());
+    EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player)->state()->isSuspended());
     EXPECT_EQ(media()->rate(), 0.0);
     sim.runUntilIdle();
     const auto events = observer->events.size();
@@ -236,7 +237,7 @@ TEST_F(PlayerControlsTest, SuspendAndResumeCarryTheMasterRole) {
 TEST_F(PlayerControlsTest, RestoreAlsoLeavesAnErrorSuspension) {
     auto player = playingPlayer();
     player->suspend(false);
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     session->suspend(error(ZelErrorType::heartbeatInvalidValidationUrl), false);
     player->resume();
     EXPECT_TRUE(session->state()->isSuspended());
@@ -288,7 +289,7 @@ TEST_F(PlayerControlsTest, ModeChangesReachThePlayerObserversAndAnimationsLastOn
 
     // The next road drops the animation.
     player->start();
-    EXPECT_TRUE(player->mode()->stateChangeAnimations.empty());
+    EXPECT_TRUE(ZelPlayerTestPeer::mode(*player)->stateChangeAnimations.empty());
     releaseAndSettle(player);
 }
 
@@ -340,7 +341,8 @@ TEST_F(PlayerControlsTest, TheExternalPlaybackLayerFollowsTheOutput) {
     EXPECT_EQ(layer->externalLabel()->text(), "Playing on Living room");
 
     // A cast receiver relabels the same layer.
-    player->mediaSession()->outputChannelDidChangeTo(ZelMediaSessionOutputChannel::chromeCast);
+    ZelPlayerTestPeer::mediaSession(*player)->outputChannelDidChangeTo(
+        ZelMediaSessionOutputChannel::chromeCast);
     sim.advance(1.0);
     EXPECT_EQ(player->controlLayer(ZelLayerType::externalPlayback),
               std::vector<platform::ui::ViewPtr>{layer});
@@ -358,7 +360,7 @@ TEST_F(PlayerControlsTest, TheExternalPlaybackLayerFollowsTheOutput) {
 
     // A host that answers none gets no layer.
     auto hosted = inlinePlayer(vodConfig());
-    hosted->customLayerDelegate = std::make_shared<NoExternalLayer>();
+    hosted->setCustomLayerDelegate(std::make_shared<NoExternalLayer>());
     hosted->start();
     sim.advance(1.0);
     AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});

@@ -6,6 +6,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 using namespace zel;
 using zel::test::PlayerTest;
@@ -34,14 +35,14 @@ protected:
     void playToEnd(const std::shared_ptr<ZelPlayer>& player) {
         sim.runUntilIdle();
         sim.advance(25.0);
-        ASSERT_TRUE(player->mediaSession());
-        ASSERT_TRUE(player->mediaSession()->state()->isCompleted());
+        ASSERT_TRUE(ZelPlayerTestPeer::mediaSession(*player));
+        ASSERT_TRUE(ZelPlayerTestPeer::mediaSession(*player)->state()->isCompleted());
         sim.advance(1.0);
     }
     static std::shared_ptr<ZelEndscreenLayerDefault> endscreen(const ZelPlayer& player) {
-        if (!player.layerManager())
+        if (!ZelPlayerTestPeer::layerManager(player))
             return nullptr;
-        auto views = player.layerManager()->layers(ZelLayerType::endscreen);
+        auto views = ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::endscreen);
         if (!views || views->empty())
             return nullptr;
         return std::dynamic_pointer_cast<ZelEndscreenLayerDefault>(views->back());
@@ -69,9 +70,9 @@ TEST_F(PlayerEndscreenTest, CompletedInlineVideoShowsTheEndscreenThatReplaysAndC
     layer->replayTile()->sendActions(platform::ui::touchUpInside);
     sim.advance(1.0);
     EXPECT_FALSE(endscreen(*player));
-    EXPECT_TRUE(player->mediaSession()->state()->isActive());
-    EXPECT_TRUE(player->mediaSession()->streamData()->isVideoPlaying());
-    EXPECT_LT(player->mediaSession()->streamData()->positionSeconds(), 2.0);
+    EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player)->state()->isActive());
+    EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player)->streamData()->isVideoPlaying());
+    EXPECT_LT(ZelPlayerTestPeer::mediaSession(*player)->streamData()->positionSeconds(), 2.0);
 
     // The second end: choosing the next video tells the host and takes the layer away.
     sim.advance(25.0);
@@ -106,7 +107,7 @@ TEST_F(PlayerEndscreenTest, DisabledEndscreenShowsNothing) {
     auto player = inlinePlayer(endingConfig(false));
     player->start();
     playToEnd(player);
-    EXPECT_FALSE(player->layerManager()->layers(ZelLayerType::endscreen));
+    EXPECT_FALSE(ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::endscreen));
     releaseAndSettle(player);
 }
 

@@ -3,6 +3,7 @@
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ namespace {
 using Events = std::vector<std::string>;
 
 bool hasLayer(const ZelPlayer& player, ZelLayerType type) {
-    auto layers = player.layerManager()->layers(type);
+    auto layers = ZelPlayerTestPeer::layerManager(player)->layers(type);
     return layers && !layers->empty();
 }
 
@@ -37,7 +38,7 @@ TEST_F(PlayerTest, AutoplayLiveRoadPassesEveryInitialisingStateToActiveSession) 
                 "state activeMediaSession", "didActivateMediaSession", "state readyToPlay",
                 "state activeMediaSession"}));
     EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
-    EXPECT_TRUE(player->mediaSession());
+    EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player));
     releaseAndSettle(player);
 }
 
@@ -48,7 +49,7 @@ TEST_F(PlayerTest, PreviewWaitsForPlayWhenNotAutoplayingOrNotLive) {
         sim.advance(1.0);
         EXPECT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::configProvided));
         EXPECT_TRUE(hasLayer(*player, ZelLayerType::preview));
-        EXPECT_FALSE(player->mediaSession());
+        EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
 
         player->play();
         EXPECT_TRUE(player->config()->playbackOptions()->autoplay);
@@ -92,7 +93,7 @@ TEST_F(PlayerTest, StreamUrlAndSessionErrorsTakeTheErrorRoad) {
     failing->start();
     sim.advance(2.0);
     ASSERT_TRUE(failing->state()->isError()) << toString(*failing->state());
-    EXPECT_FALSE(failing->mediaSession());
+    EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*failing));
     releaseAndSettle(failing);
 }
 
@@ -103,7 +104,7 @@ TEST_F(PlayerTest, ReplaceResetsAndTheNextStartLoadsTheNewSource) {
     auto second = vodConfig(false, true, "https://cdn.example.com/other.m3u8");
     player->replace(second);
     EXPECT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::readyToInitialize));
-    EXPECT_FALSE(player->mediaSession());
+    EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
     EXPECT_FALSE(player->config());
     player->start();
     sim.advance(1.0);
@@ -137,7 +138,7 @@ TEST_F(PlayerTest, ReleaseCompletesOnceAndAReleasedPlayerIgnoresCalls) {
     sim.advance(1.0);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(player->state());
-    EXPECT_FALSE(player->mediaSession());
+    EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
     player->start();
     player->play();
     sim.advance(1.0);
@@ -183,11 +184,11 @@ TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
     sim.http().reply("GET", statusUrl, 200, R"({"isLive": true})", {}, 0.3);
     sim.advance(0.7); // the first answer: live, the automatic tap, the fade begins
     ASSERT_EQ(sim.http().requestsTo("GET", statusUrl).size(), 2u);
-    EXPECT_TRUE(player->mediaSession());
+    EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player));
     player->release();
     sim.advance(10.0);
     EXPECT_FALSE(player->state());
-    EXPECT_FALSE(player->mediaSession());
+    EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
 }
 
 TEST_F(PlayerTest, MasterRules) {
@@ -224,10 +225,10 @@ TEST_F(PlayerTest, ManyCyclesLeaveNothingAlive) {
     for (int i = 0; i < 200; ++i) {
         auto player = inlinePlayer(vodConfig(i % 2 == 0));
         made.push_back(player);
-        made.push_back(player->layerManager());
+        made.push_back(ZelPlayerTestPeer::layerManager(*player));
         player->start();
         sim.advance(0.5);
-        if (auto session = player->mediaSession()) {
+        if (auto session = ZelPlayerTestPeer::mediaSession(*player)) {
             made.push_back(session);
             made.push_back(session->asset());
         }

@@ -6,6 +6,7 @@
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/testing/SimPlatform.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -278,7 +279,7 @@ TEST_F(StreamAccessPlayerTest, AuthorizationNeverShowsOnTheUnexpectedInputRoad) 
               std::string::npos);
     EXPECT_EQ(failure->technicalDescription()->find("s3cr3t"), std::string::npos);
 
-    auto layers = player->layerManager()->layers(ZelLayerType::error);
+    auto layers = ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::error);
     ASSERT_TRUE(layers && !layers->empty());
     std::vector<std::string> texts;
     std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {

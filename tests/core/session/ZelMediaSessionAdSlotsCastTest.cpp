@@ -6,6 +6,7 @@
 #include "zel/testing/component/RecordingCastChannel.hpp"
 #include "zel/testing/component/SessionTestSupport.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -84,7 +85,7 @@ TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     auto player = inlinePlayer(config);
     player->start();
     sim.advance(1.0);
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     ASSERT_TRUE(session);
     // The first play signal found the cast session and handed the stream over.
     auto selected = session->selectedSessionController();

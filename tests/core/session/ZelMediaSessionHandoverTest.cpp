@@ -11,6 +11,7 @@
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/RecordingCastChannel.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -96,7 +97,7 @@ protected:
         player->start();
         sim.advance(1.0);
         EXPECT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
-        auto session = player->mediaSession();
+        auto session = ZelPlayerTestPeer::mediaSession(*player);
         session->seek(0.3, nullptr, nullptr);
         sim.runUntilIdle();
         session->selectAudioTrack({"German", "de", false, "German"});
@@ -132,7 +133,7 @@ protected:
 
 TEST_F(HandoverTest, ToTheReceiverAndBackCarriesPositionTrackAndPlayingCondition) {
     auto player = playingPlayer();
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     ASSERT_EQ(session->chromeCastConnection()->delegate(), session);
     const float position = session->streamData()->positionPercent();
     ASSERT_NEAR(position, 0.3f, 0.01f);
@@ -186,7 +187,7 @@ TEST_F(HandoverTest, TheTokenComesFirstAndItsFailureTakesTheErrorRoadWith1201) {
     // The receiver gets the heartbeat's external session token.
     sim.http().reply("POST", kToken, 200, R"({"data":"CAST-TOKEN"})");
     auto player = playingPlayer(castingConfig());
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     connection->startSession();
     EXPECT_FALSE(session->selectedSessionController()) << "no channel while the token is asked";
     sim.runUntilIdle();
@@ -199,7 +200,7 @@ TEST_F(HandoverTest, TheTokenComesFirstAndItsFailureTakesTheErrorRoadWith1201) {
     // Without a token the session fails with 1201 and the player follows.
     sim.http().reply("POST", kToken, 500, R"({"message":"down"})");
     player = playingPlayer(castingConfig());
-    session = player->mediaSession();
+    session = ZelPlayerTestPeer::mediaSession(*player);
     const auto localChannel = local(*session);
     observer->events.clear();
     connection->startSession();
@@ -217,7 +218,7 @@ TEST_F(HandoverTest, TheTokenComesFirstAndItsFailureTakesTheErrorRoadWith1201) {
 
 TEST_F(HandoverTest, RefusedHandoversLeavePlaybackWhereItIs) {
     auto player = playingPlayer();
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
 
     // The channel already selected.
     bool completed = false;
@@ -265,7 +266,7 @@ TEST_F(HandoverTest, RefusedHandoversLeavePlaybackWhereItIs) {
 TEST_F(HandoverTest, ASecondRequestWhileTheTokenIsAwaitedFindsNoChannel) {
     sim.http().reply("POST", kToken, 200, R"({"data":"CAST-TOKEN"})", {}, 2.0);
     auto player = playingPlayer(castingConfig());
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     connection->startSession();
     session->changeController(ZelMediaPlaybackChannelType::avPlayer, nullptr);
     EXPECT_TRUE(loggedAt("Cannot change Session Controller! StreamData is nil!",

@@ -20,6 +20,7 @@
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/cast/CastReceiverEmulator.hpp"
 #include "zel/testing/component/InlineHost.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(CastSenderRoundTrip, HandsOverToTheReceiverAndBack) {
     player->add(observer);
     player->start();
     ASSERT_TRUE(gst.waitUntil([&] { return observer->active; }, 30));
-    auto session = player->mediaSession();
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
     ASSERT_TRUE(session);
     const auto local = session->selectedSessionController();
     ASSERT_TRUE(gst.waitUntil([&] { return context->discoveryManager().deviceCount() == 1; }, 5));

@@ -8,6 +8,7 @@
 #include "zel/testing/CountingHttpLoader.hpp"
 #include "zel/testing/LoopbackServer.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,8 @@ TEST(HugeTitlePreview, ThePreviewRoadReachesTheStreamRequestOnTheRealLoop) {
         std::weak_ptr<ZelDefaultPreviewLayer> previewLayer;
         ASSERT_TRUE(loop->runUntil(
             [&] {
-                auto previews = player->layerManager()->layers(ZelLayerType::preview);
+                auto previews =
+                    ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::preview);
                 if (previews && !previews->empty())
                     if (auto preview =
                             std::dynamic_pointer_cast<ZelDefaultPreviewLayer>(previews->front())) {

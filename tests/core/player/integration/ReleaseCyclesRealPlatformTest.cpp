@@ -4,6 +4,7 @@
 #include "zel/testing/CountingHttpLoader.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,17 @@ TEST(ReleaseCycles, APlayerOnTheRealPlatformLeavesNothingBehind) {
                 ZelPlayer::ModeSettings::Inline(true, container, window),
                 ZelPlayerRotation::create());
             made.push_back(player);
-            made.push_back(player->layerManager());
+            made.push_back(ZelPlayerTestPeer::layerManager(*player));
             player->start();
             ASSERT_TRUE(loop.runUntil(
                 [&] {
-                    auto session = player->mediaSession();
+                    auto session = ZelPlayerTestPeer::mediaSession(*player);
                     return session && session->state() && session->state()->isActive() &&
                            session->streamData()->positionSeconds() > 0.5f;
                 },
                 20.0));
-            made.push_back(player->mediaSession());
-            made.push_back(player->mediaSession()->asset());
+            made.push_back(ZelPlayerTestPeer::mediaSession(*player));
+            made.push_back(ZelPlayerTestPeer::mediaSession(*player)->asset());
             for (const auto& view : container->subviews())
                 made.push_back(view);
             bool released = false;

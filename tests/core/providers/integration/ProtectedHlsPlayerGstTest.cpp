@@ -12,6 +12,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/media/ClearKeyService.hpp"
 #include "zel/testing/media/HlsAesTestMedia.hpp"
 
@@ -147,7 +148,7 @@ TEST(ProtectedHlsOverGstreamer, PlaysWithTheKeyFromTheKeyService) {
         ASSERT_FALSE(log->failure)
             << log->failure->code() << " " << log->failure->technicalDescription().value_or("");
         ASSERT_TRUE(log->active);
-        auto session = t.player->mediaSession();
+        auto session = ZelPlayerTestPeer::mediaSession(*t.player);
         ASSERT_TRUE(session);
         EXPECT_TRUE(
             gst.waitUntil([&] { return session->streamData()->positionSeconds() > 2.0; }, 20))

@@ -23,6 +23,18 @@ std::optional<TimePoint> parseDate(std::string_view text, std::string_view patte
 /// truncated, not rounded.
 std::string formatDate(TimePoint time, std::string_view pattern);
 
+/// For whom `formatDate` writes: the locale names the language of month names (MMMM, written
+/// only, never read): "de" and every "de_..." or "de-..." locale German, every other locale
+/// English. With `localTime` the date is written in the process's time zone (TZ) rather than
+/// in UTC, and the zone letters write that zone's offset.
+struct DateFormatOptions {
+    std::string_view locale = "en_US_POSIX";
+    bool localTime = false;
+};
+
+/// As above, with the full month name (MMMM) besides the letters listed.
+std::string formatDate(TimePoint time, std::string_view pattern, const DateFormatOptions& options);
+
 /// "yyyy-MM-dd'T'HH:mm:ssZZZZZ" in UTC, e.g. "2026-05-01T16:30:00Z".
 std::string iso8601String(TimePoint time);
 
