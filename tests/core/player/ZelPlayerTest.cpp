@@ -278,7 +278,7 @@ TEST_F(PlayerTest, PlayFromAPreviewWithoutAStreamFailsCleanly) {
         EXPECT_NE(std::find(events.begin(), events.end(), "didFailWith " + code), events.end())
             << testing::PrintToString(events);
         EXPECT_TRUE(hasLayer(*player, ZelLayerType::error));
-        EXPECT_FALSE(player->mediaSession());
+        EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
         releaseAndSettle(player);
     }
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
@@ -300,7 +300,7 @@ TEST_F(PlayerTest, StartOfAConfigurationThatFailsAtOnceFailsCleanly) {
         EXPECT_EQ(player->state()->asError()->error.code() == 220, !withData);
         EXPECT_TRUE(hasLayer(*player, ZelLayerType::error));
         EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
-        EXPECT_FALSE(player->mediaSession());
+        EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
         releaseAndSettle(player);
     }
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
