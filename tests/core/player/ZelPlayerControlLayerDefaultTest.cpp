@@ -20,6 +20,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -193,7 +194,7 @@ TEST_F(ControlLayerTest, ControlsFadeAfterFiveSecondsAndPauseKeepsThem) {
 }
 
 TEST_F(ControlLayerTest, VolumeIndicatorShowsAndFadesTwoAndAHalfSecondsAfterTheLastChange) {
-    auto audio = std::make_shared<av::AudioSession>();
+    auto audio = std::make_shared<av::SimAudioSession>();
     av::AudioSession::setShared(audio);
     auto view = PlayerVolumeView::create({0, 0, 200, 20});
     EXPECT_EQ(view->icon()->alpha(), 0);
