@@ -3,6 +3,7 @@
 // The real platform under a benchmark that drives the whole player: GStreamer, libcurl, the
 // GLib main loop, the GStreamer media backend and the library's setup, in that order.
 
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerSetup.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
@@ -17,16 +18,18 @@
 
 namespace zel::bench {
 
-/// `log` becomes the shared log sink. The caller undoes it at the end (backend, main loop,
-/// curl_global_cleanup).
+/// `log` becomes the shared log sink. The caller undoes it at the end
+/// (`ZelPlatformServices::uninstall`, curl_global_cleanup).
 inline std::shared_ptr<platform::GLibRunLoop>
 startRealPlatform(std::shared_ptr<platform::LogSink> log) {
     gst_init(nullptr, nullptr);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
     platform::LogSink::setShared(std::move(log));
-    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
+    ZelPlatformServices services;
+    services.mainLoop = loop;
+    services.mediaBackend = platform::av::GstMediaBackend::create();
+    ZelPlatformServices::install(std::move(services));
     ZelPlayer::setup(ZelPlayerSetup(), {});
     return loop;
 }

@@ -205,10 +205,9 @@ int main(int argc, char** argv) {
             std::printf("main loop: %.2f %% of one core\n", median(mainLoop) * 100);
         }
     }
-    platform::av::MediaBackend::setShared(nullptr);
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
     platform::ui::Application::shared().reset();
-    platform::RunLoop::setMain(nullptr);
+    ZelPlatformServices::uninstall();
     curl_global_cleanup();
     return code;
 }

@@ -155,9 +155,8 @@ int main(int argc, char** argv) {
                 LiveCounts::players.load(), ZelPlayerRegistry::sharedInstance().count(),
                 LiveCounts::sessions.load(), platform::av::PlaybinPipeline::liveCount(),
                 platform::liveHttpExchanges(), subviewsLeft);
-    platform::av::MediaBackend::setShared(nullptr);
     platform::ui::Application::shared().reset();
-    platform::RunLoop::setMain(nullptr);
+    ZelPlatformServices::uninstall();
     curl_global_cleanup();
     return failures == 0 ? 0 : 1;
 }

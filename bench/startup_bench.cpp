@@ -19,6 +19,7 @@
 #include "BenchHost.hpp"
 #include "Median.hpp"
 
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/ZelPlayerSetup.hpp"
@@ -362,9 +363,11 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
     platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
-    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
+    ZelPlatformServices services;
+    services.mainLoop = loop;
+    services.mediaBackend = platform::av::GstMediaBackend::create();
+    ZelPlatformServices::install(std::move(services));
     ZelPlayer::setup(ZelPlayerSetup(), {});
     // The first pipeline of a process loads the plugins, and the first road its services: that
     // belongs to neither side, so every road and floor runs once untimed first.
@@ -378,10 +381,9 @@ int main(int argc, char** argv) {
             std::printf("%s / floor (medians): %.2fx\n", road.name,
                         median(road.ours) / median(road.bare));
     benchmark::Shutdown();
-    platform::av::MediaBackend::setShared(nullptr);
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
     platform::ui::Application::shared().reset();
-    platform::RunLoop::setMain(nullptr);
+    ZelPlatformServices::uninstall();
     curl_global_cleanup();
     return 0;
 }

@@ -2,6 +2,7 @@
 // platform (GLib loop, libcurl, GStreamer, headless views) and prints what happens.
 #include "DemoServer.hpp"
 #include "DemoTouches.hpp"
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelDRM.hpp"
@@ -484,9 +485,20 @@ public:
 
 int runDemo(Options options) {
     auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
     platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
-    platform::av::MediaBackend::setShared(platform::av::GstMediaBackend::create());
+    // The services players run on; the HTTP loader and the ads backend are the defaults.
+    ZelPlatformServices services;
+    services.mainLoop = loop;
+    services.mediaBackend = platform::av::GstMediaBackend::create();
+    if (!options.cast.empty()) {
+        // The receiver is the one named; no network browsing for others.
+        platform::cast::sender::CastSenderSettings settings;
+        settings.multicastDiscovery = false;
+        auto castLibrary = std::make_shared<platform::cast::sender::CastSenderLibrary>(settings);
+        castLibrary->setStaticDevices({options.cast + ",Receiver"});
+        services.castLibrary = castLibrary;
+    }
+    ZelPlatformServices::install(std::move(services));
 
     std::unique_ptr<zel::demo::DemoServer> server;
     std::shared_ptr<ZelPlayerConfigConvertible> source;
@@ -522,14 +534,6 @@ int runDemo(Options options) {
             return config;
         }
     };
-    std::shared_ptr<platform::cast::sender::CastSenderLibrary> castLibrary;
-    if (!options.cast.empty()) {
-        // The receiver is the one named; no network browsing for others.
-        platform::cast::sender::CastSenderSettings settings;
-        settings.multicastDiscovery = false;
-        castLibrary = platform::cast::sender::CastSenderLibrary::install(settings);
-        castLibrary->setStaticDevices({options.cast + ",Receiver"});
-    }
     ZelPlayer::setup(ZelPlayerSetup(), {});
     auto player = ZelPlayerBuilder::shared().createInlinePlayer(
         source, ZelPlayer::ModeSettings::Inline(true, container, window),
@@ -545,12 +549,10 @@ int runDemo(Options options) {
     int code = demo->exitCode();
     demo->release();
     server.reset();
-    platform::cast::CastLibrary::setShared(nullptr);
-    castLibrary.reset();
-    platform::av::MediaBackend::setShared(nullptr);
+    // Every pipeline stops while the main loop can still take what it posts.
     platform::av::GstMediaBackend::waitForTeardowns(5.0);
     platform::ui::Application::shared().reset();
-    platform::RunLoop::setMain(nullptr);
+    ZelPlatformServices::uninstall();
     return code;
 }
 

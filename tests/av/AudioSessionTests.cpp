@@ -1,4 +1,7 @@
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/testing/SimMediaFixture.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <any>
 
@@ -10,7 +13,7 @@ using namespace platform::av;
 using AudioSessionTest = SimMediaTest;
 
 TEST_F(AudioSessionTest, recordsCategoryAndActivationAndReportsRefusals) {
-    auto session = AudioSession::shared();
+    auto session = SimAudioSession::shared();
     namespace O = AudioSessionCategoryOptions;
     const auto options =
         O::duckOthers | O::allowBluetooth | O::allowBluetoothA2DP | O::allowAirPlay;
@@ -35,7 +38,7 @@ TEST_F(AudioSessionTest, recordsCategoryAndActivationAndReportsRefusals) {
 }
 
 TEST_F(AudioSessionTest, routeChangeIsPostedOnTheMainLoop) {
-    auto session = AudioSession::shared();
+    auto session = SimAudioSession::shared();
     EXPECT_EQ(session->currentRoute().outputs.front().portType, AudioPortType::builtInSpeaker);
     std::vector<AudioRouteChangeReason> reasons;
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -53,7 +56,7 @@ TEST_F(AudioSessionTest, routeChangeIsPostedOnTheMainLoop) {
 }
 
 TEST_F(AudioSessionTest, outputVolumeIsAStream) {
-    auto session = AudioSession::shared();
+    auto session = SimAudioSession::shared();
     auto volumes = record(session->outputVolumeObservable());
     session->simulateOutputVolume(0.8f);
     EXPECT_EQ(*volumes, (std::vector<float>{0.5f, 0.8f}));

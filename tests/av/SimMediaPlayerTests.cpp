@@ -1,3 +1,4 @@
+#include "zel/platform/NotificationCenter.hpp"
 #include "zel/testing/SimMediaFixture.hpp"
 
 #include <cmath>

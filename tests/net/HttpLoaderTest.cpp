@@ -4,23 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zel::platform {
 namespace {
 
-TEST(HttpLoaderShared, DefaultsToCurlUntilReplacedAndBackAfterReset) {
-    auto first = HttpLoader::shared();
-    EXPECT_NE(std::dynamic_pointer_cast<CurlHttpLoader>(first), nullptr);
-    EXPECT_EQ(HttpLoader::shared(), first);
+TEST(HttpLoaderShared, AbsentUntilInstalledThenTheInstalledOneUntilRemoved) {
+    HttpLoader::setShared(nullptr);
+    EXPECT_THROW(HttpLoader::shared(), std::logic_error);
 
     auto fake = std::make_shared<FakeHttpLoader>();
     HttpLoader::setShared(fake);
     EXPECT_EQ(HttpLoader::shared(), fake);
 
     HttpLoader::setShared(nullptr);
-    auto fresh = HttpLoader::shared();
-    EXPECT_NE(std::dynamic_pointer_cast<CurlHttpLoader>(fresh), nullptr);
-    EXPECT_NE(fresh, first);
-    HttpLoader::setShared(nullptr);
+    EXPECT_THROW(HttpLoader::shared(), std::logic_error);
 }
 
 TEST(HttpReplyHeaders, LookupIgnoresCaseAndTakesTheFirstValue) {

@@ -63,23 +63,6 @@ public:
     /// Dismisses the dialog, animated.
     virtual void close();
 
-    // The parts, for tests.
-    const std::shared_ptr<platform::ui::View>& backgroundView() const { return backgroundView_; }
-    const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::CollectionView>& deviceCollectionView() const {
-        return deviceCollectionView_;
-    }
-    const std::shared_ptr<ZelChromeCastDialogViewControllerVideoElement>& videoElement() const {
-        return videoElement_;
-    }
-    const std::shared_ptr<ZelChromeCastDialogViewControllerVolumeElement>& volumeElement() const {
-        return volumeElement_;
-    }
-    const std::shared_ptr<platform::ui::Button>& endStreamButton() const {
-        return endStreamButton_;
-    }
-
 protected:
     friend class platform::ui::ViewController;
     ZelChromeCastDefaultDialogController();

@@ -61,16 +61,6 @@ public:
                                                     std::size_t item) override;
     void didSelectItem(platform::ui::CollectionView& view, std::size_t item) override;
 
-    // The parts, for tests and subclasses.
-    const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::Button>& endStreamButton() const {
-        return endStreamButton_;
-    }
-    const std::shared_ptr<platform::ui::CollectionView>& deviceCollectionView() const {
-        return deviceCollectionView_;
-    }
-
     virtual void setupCloseButton();
     virtual void setupTitleLabel();
     virtual void setupEndStreamButton();
@@ -81,6 +71,16 @@ public:
     virtual void close();
 
 protected:
+    // The parts, for subclasses.
+    const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
+    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<platform::ui::Button>& endStreamButton() const {
+        return endStreamButton_;
+    }
+    const std::shared_ptr<platform::ui::CollectionView>& deviceCollectionView() const {
+        return deviceCollectionView_;
+    }
+
     friend class platform::ui::View;
     explicit ZelChromeCastDefaultDialogView(const platform::ui::Rect& frame);
 

@@ -48,37 +48,6 @@ public:
 
     void viewDidLoad() override;
 
-    // The parts, for tests.
-    const std::shared_ptr<platform::ui::View>& backgroundView() const { return backgroundView_; }
-    const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::Label>& subtitleLabel() const { return subtitleLabel_; }
-    const std::shared_ptr<platform::ui::Label>& deviceLabel() const { return deviceLabel_; }
-    const std::shared_ptr<ZelSlider>& progressSlider() const { return progressSlider_; }
-    const std::shared_ptr<platform::ui::Label>& elapsedTimeLabel() const {
-        return elapsedTimeLabel_;
-    }
-    const std::shared_ptr<platform::ui::Label>& durationTimeLabel() const {
-        return durationTimeLabel_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& playPauseToggleButton() const {
-        return playPauseToggleButton_;
-    }
-    const std::shared_ptr<ZelMultistateButton>& muteButton() const { return muteButton_; }
-    const std::shared_ptr<ZelLoadingViewDefault>& loadingView() const { return loadingView_; }
-    const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
-    /// The phone's stored constraints; none on other devices.
-    const platform::ui::LayoutConstraintPtr& contentViewHeightConstraint() const {
-        return contentViewHeightConstraint_;
-    }
-    const platform::ui::LayoutConstraintPtr& contentViewLeadingConstraint() const {
-        return contentViewLeadingConstraint_;
-    }
-    const platform::ui::LayoutConstraintPtr& contentViewTrailingConstraint() const {
-        return contentViewTrailingConstraint_;
-    }
-
 protected:
     friend class platform::ui::ViewController;
     ZelChromeCastDefaultExpandedController();

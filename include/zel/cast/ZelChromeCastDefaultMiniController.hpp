@@ -43,17 +43,6 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
 
-    // The parts, for tests.
-    const std::shared_ptr<platform::ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::Label>& subtitleLabel() const { return subtitleLabel_; }
-    const std::shared_ptr<platform::ui::Control>& expandControl() const { return expandControl_; }
-    const std::shared_ptr<platform::ui::ProgressView>& progressBar() const { return progressBar_; }
-    const std::shared_ptr<ZelMultistateButton>& playPauseToggleButton() const {
-        return playPauseToggleButton_;
-    }
-
 protected:
     friend class platform::ui::ViewController;
     ZelChromeCastDefaultMiniController();

@@ -86,7 +86,7 @@ public:
     void miniControllerWasClicked() override;
     void closeButtonWasClicked() override;
 
-    /// The binding handed to the controllers it shows (for tests and hosts' own controllers).
+    /// The binding handed to the controllers it shows (for hosts' own controllers).
     const std::shared_ptr<ZelPlayerControlBinding>& binding() const { return binding_; }
     /// The instances on screen, if any.
     const std::shared_ptr<ZelChromeCastMiniController>& miniControllerInstance() const {

@@ -188,21 +188,6 @@ public:
     }
 
 private:
-    friend class ZelMediaSessionTestPeer;
-
-    /// Null after `close()`.
-    const std::shared_ptr<ZelLayerManager>& layerManager() const { return layerManager_; }
-    const std::shared_ptr<ZelDRMProvider>& drmProvider() const { return drmProvider_; }
-    const std::optional<std::vector<std::shared_ptr<ZelAnalytics>>>& analytics() const {
-        return analyitcs_;
-    }
-    const std::shared_ptr<ZelAdLayer>& adLayer() const { return adLayer_; }
-    bool hasAdTimer() const { return adTimer_ != nullptr; }
-    std::int64_t passedPlaybackTime() const { return passedPlaybackTime_; }
-    /// Whether the subscriptions to the own state, the asset and the master flag run.
-    bool hasSubscriptions() const;
-    bool hasErrorSubscription() const { return errorSubscription_ != nullptr; }
-
     ZelMediaSession(std::shared_ptr<ZelURLAsset> asset, std::shared_ptr<ZelPlayerConfig> config,
                     std::shared_ptr<ZelLayerManager> layerManager,
                     std::optional<platform::rx::Observable<bool>> isMaster);

@@ -6,6 +6,7 @@
 #include "zel/platform/RunLoop.hpp"
 
 #include <mutex>
+#include <stdexcept>
 
 namespace zel::platform::ads {
 
@@ -95,7 +96,7 @@ std::shared_ptr<AdsLoader> VastClient::makeLoader() {
 std::shared_ptr<AdsBackend> AdsBackend::shared() {
     std::lock_guard lock(backendMutex);
     if (!installedBackend)
-        installedBackend = std::make_shared<VastClient>();
+        throw std::logic_error("no ads backend installed: see zel::ZelPlatformServices::install");
     return installedBackend;
 }
 

@@ -28,29 +28,19 @@ void AudioSession::setShared(std::shared_ptr<AudioSession> session) {
 AudioSession::AudioSession() = default;
 
 bool AudioSession::setCategory(AudioSessionCategory category, AudioSessionMode mode,
-                               std::uint32_t options, std::optional<MediaError>* error) {
-    if (auto failure = std::exchange(categoryFailure_, std::nullopt)) {
-        if (error)
-            *error = std::move(failure);
-        return false;
-    }
+                               std::uint32_t options, std::optional<MediaError>*) {
     category_ = category;
     mode_ = mode;
     options_ = options;
     return true;
 }
 
-bool AudioSession::setActive(bool active, std::optional<MediaError>* error) {
-    if (auto failure = std::exchange(activationFailure_, std::nullopt)) {
-        if (error)
-            *error = std::move(failure);
-        return false;
-    }
+bool AudioSession::setActive(bool active, std::optional<MediaError>*) {
     active_ = active;
     return true;
 }
 
-void AudioSession::simulateRouteChange(AudioRoute route, AudioRouteChangeReason reason) {
+void AudioSession::routeDidChange(AudioRoute route, AudioRouteChangeReason reason) {
     route_ = std::move(route);
     // Observers compare the object by address only, so the pending post need not keep the
     // session alive.

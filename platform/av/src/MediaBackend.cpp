@@ -13,7 +13,7 @@ std::shared_ptr<MediaBackend> sharedBackend;
 std::shared_ptr<MediaBackend> MediaBackend::shared() {
     std::lock_guard lock(sharedMutex);
     if (!sharedBackend)
-        throw std::logic_error("no media backend installed: call MediaBackend::setShared first");
+        throw std::logic_error("no media backend installed: see zel::ZelPlatformServices::install");
     return sharedBackend;
 }
 

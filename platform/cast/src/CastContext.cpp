@@ -5,6 +5,7 @@
 #include "zel/platform/cast/SessionManager.hpp"
 
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 namespace zel::platform::cast {
@@ -85,6 +86,8 @@ CastLibrary::~CastLibrary() = default;
 
 std::shared_ptr<CastLibrary> CastLibrary::shared() {
     std::lock_guard lock(registry().mutex);
+    if (!registry().library)
+        throw std::logic_error("no cast library installed: see zel::ZelPlatformServices::install");
     return registry().library;
 }
 

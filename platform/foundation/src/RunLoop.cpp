@@ -1,8 +1,7 @@
 #include "zel/platform/RunLoop.hpp"
 
-#include "zel/platform/GLibRunLoop.hpp"
-
 #include <mutex>
+#include <stdexcept>
 
 namespace zel::platform {
 
@@ -14,7 +13,7 @@ std::shared_ptr<RunLoop> mainLoop;
 std::shared_ptr<RunLoop> RunLoop::main() {
     std::lock_guard lock(mainMutex);
     if (!mainLoop)
-        mainLoop = GLibRunLoop::create();
+        throw std::logic_error("no main loop installed: see zel::ZelPlatformServices::install");
     return mainLoop;
 }
 
@@ -26,6 +25,16 @@ void RunLoop::setMain(std::shared_ptr<RunLoop> loop) {
         mainLoop = std::move(loop);
     }
     // `previous` is released outside the lock: its destructor may post or join threads.
+}
+
+void RunLoop::postToMain(Block block) {
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(mainMutex);
+        loop = mainLoop;
+    }
+    if (loop)
+        loop->post(std::move(block));
 }
 
 double currentTimeSeconds() {

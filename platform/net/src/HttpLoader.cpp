@@ -1,10 +1,9 @@
 #include "zel/platform/net/HttpLoader.hpp"
 
-#include "zel/platform/net/CurlHttpLoader.hpp"
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 namespace zel::platform {
 
@@ -13,7 +12,7 @@ namespace {
 std::mutex sharedMutex;
 std::shared_ptr<HttpLoader> sharedLoader;
 
-// The default loader's worker thread must be stopped and joined while the process's statics
+// An installed loader's worker thread must be stopped and joined while the process's statics
 // are still alive, not at some point of their destruction.
 void shutDownSharedLoader() {
     std::shared_ptr<HttpLoader> loader;
@@ -34,15 +33,16 @@ HttpLoader::~HttpLoader() = default;
 
 std::shared_ptr<HttpLoader> HttpLoader::shared() {
     std::lock_guard lock(sharedMutex);
-    if (!sharedLoader) {
-        static std::once_flag registered;
-        std::call_once(registered, [] { std::atexit(&shutDownSharedLoader); });
-        sharedLoader = std::make_shared<CurlHttpLoader>();
-    }
+    if (!sharedLoader)
+        throw std::logic_error("no HTTP loader installed: see zel::ZelPlatformServices::install");
     return sharedLoader;
 }
 
 void HttpLoader::setShared(std::shared_ptr<HttpLoader> loader) {
+    if (loader) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(&shutDownSharedLoader); });
+    }
     std::shared_ptr<HttpLoader> previous;
     {
         std::lock_guard lock(sharedMutex);

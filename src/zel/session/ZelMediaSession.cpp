@@ -113,10 +113,6 @@ std::optional<ZelMediaSessionState> ZelMediaSession::state() const {
     return state_->value();
 }
 
-bool ZelMediaSession::hasSubscriptions() const {
-    return disposeBag_ && disposeBag_->size() > 0;
-}
-
 std::shared_ptr<ZelMediaPlaybackChannel> ZelMediaSession::selectedSessionController() const {
     for (const auto& channel : sessionControllers_)
         if (channel->isActive())

@@ -94,7 +94,8 @@ protected:
         settings.deadConnectionSeconds = 0.6;
         settings.requestTimeoutSeconds = 3;
         settings.multicastDiscovery = false;
-        library = CastSenderLibrary::install(settings);
+        library = std::make_shared<CastSenderLibrary>(settings);
+        CastLibrary::setShared(library);
     }
 
     ~CastSenderTest() override {
@@ -422,7 +423,8 @@ TEST_F(CastSenderTest, UnreachableDeviceFailsToStart) {
 TEST_F(CastSenderTest, DiscoveryWithoutAvahiDaemonOffersListedDevices) {
     CastSenderSettings settings;
     settings.multicastDiscovery = true;
-    library = CastSenderLibrary::install(settings);
+    library = std::make_shared<CastSenderLibrary>(settings);
+    CastLibrary::setShared(library);
     library->setStaticDevices({emulator->address() + ",Listed", "not an entry"});
     ASSERT_TRUE(CastContext::setSharedInstance(CastOptions{{"APP"}, false}));
     context = CastContext::sharedInstance();

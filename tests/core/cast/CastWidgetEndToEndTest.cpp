@@ -8,6 +8,7 @@
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/platform/cast/SimCastLibrary.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
@@ -68,13 +69,14 @@ TEST_F(CastWidgetEndToEndTest, MiniAppearsExpandsClosesAndGoesWithTheCast) {
     EXPECT_EQ(mini->view()->superview(), appWindow);
     EXPECT_EQ(content->frame().size.height, screen.size.height - mini->height());
     appWindow->layoutIfNeeded();
-    EXPECT_EQ(mini->titleLabel()->text(), "Final");
-    EXPECT_EQ(mini->subtitleLabel()->text(), "Cup");
-    EXPECT_EQ(mini->playPauseToggleButton()->multiState(), ZelMultistateButtonState::playing);
+    EXPECT_EQ(parts(*mini).titleLabel()->text(), "Final");
+    EXPECT_EQ(parts(*mini).subtitleLabel()->text(), "Cup");
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->multiState(),
+              ZelMultistateButtonState::playing);
 
     // A tap on the bar opens the expanded controller over the host.
     TouchSimulator touches(appWindow);
-    touches.tap(*mini->titleLabel());
+    touches.tap(*parts(*mini).titleLabel());
     sim.advance(1.0);
     ASSERT_EQ(widget->widgetState(), ZelChromeCastWidgetState::expanded);
     auto expanded = std::dynamic_pointer_cast<ZelChromeCastDefaultExpandedController>(
@@ -83,17 +85,17 @@ TEST_F(CastWidgetEndToEndTest, MiniAppearsExpandsClosesAndGoesWithTheCast) {
     EXPECT_EQ(host->presentedViewController(), expanded);
     EXPECT_FALSE(mini->view()->superview());
     EXPECT_EQ(content->frame(), screen);
-    EXPECT_EQ(expanded->deviceLabel()->text(), "Casting to Living room");
-    EXPECT_EQ(expanded->titleLabel()->text(), "Final");
+    EXPECT_EQ(parts(*expanded).deviceLabel()->text(), "Casting to Living room");
+    EXPECT_EQ(parts(*expanded).titleLabel()->text(), "Final");
     EXPECT_FALSE(ZelChromeCastRotationRule::sharedInstance()->execute());
 
     // Its play/pause button pauses the receiver.
-    touches.tap(*expanded->playPauseToggleButton());
+    touches.tap(*parts(*expanded).playPauseToggleButton());
     sim.advance(1.0);
     EXPECT_EQ(tv->commands.back(), "pause");
 
     // Closing it brings a new mini controller back.
-    touches.tap(*expanded->closeButton());
+    touches.tap(*parts(*expanded).closeButton());
     sim.advance(1.0);
     EXPECT_EQ(widget->widgetState(), ZelChromeCastWidgetState::mini);
     EXPECT_FALSE(host->presentedViewController());

@@ -12,6 +12,7 @@
 #include "zel/platform/ui/ImageContext.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Screen.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 #include "zel/testing/platform/ui/ImmediateImageLoader.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 
@@ -88,39 +89,39 @@ TEST_F(DefaultControllersTest, MiniControllerLayoutAndTaps) {
     window->addSubview(view);
     window->layoutIfNeeded();
     EXPECT_EQ(view->backgroundColor(), Color::whiteColor());
-    EXPECT_EQ(mini->contentView()->frame(), Rect(0, 0, 375, 60));
-    EXPECT_EQ(mini->imageView()->frame(), Rect(0, 0, 80, 60));
-    EXPECT_EQ(mini->playPauseToggleButton()->frame(), Rect(375 - 6 - 38, 8, 38, 44));
-    EXPECT_EQ(mini->expandControl()->frame(), Rect(0, 0, 375 - 6 - 38, 80));
-    EXPECT_EQ(mini->progressBar()->frame(), Rect(0, 57, 375, 3));
-    EXPECT_EQ(mini->titleLabel()->frame().origin.x, 96);
-    EXPECT_EQ(mini->titleLabel()->frame().origin.y, 10);
-    EXPECT_EQ(mini->titleLabel()->frame().maxX(), 375 - 44 - 16);
-    EXPECT_EQ(mini->subtitleLabel()->frame().maxY(), 48);
-    EXPECT_EQ(mini->progressBar()->progressTintColor, Color::lightGray());
-    EXPECT_EQ(mini->playPauseToggleButton()->tintColor(), Color::black());
-    EXPECT_EQ(mini->playPauseToggleButton()->buttonType(), ButtonType::system);
+    EXPECT_EQ(parts(*mini).contentView()->frame(), Rect(0, 0, 375, 60));
+    EXPECT_EQ(parts(*mini).imageView()->frame(), Rect(0, 0, 80, 60));
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->frame(), Rect(375 - 6 - 38, 8, 38, 44));
+    EXPECT_EQ(parts(*mini).expandControl()->frame(), Rect(0, 0, 375 - 6 - 38, 80));
+    EXPECT_EQ(parts(*mini).progressBar()->frame(), Rect(0, 57, 375, 3));
+    EXPECT_EQ(parts(*mini).titleLabel()->frame().origin.x, 96);
+    EXPECT_EQ(parts(*mini).titleLabel()->frame().origin.y, 10);
+    EXPECT_EQ(parts(*mini).titleLabel()->frame().maxX(), 375 - 44 - 16);
+    EXPECT_EQ(parts(*mini).subtitleLabel()->frame().maxY(), 48);
+    EXPECT_EQ(parts(*mini).progressBar()->progressTintColor, Color::lightGray());
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->tintColor(), Color::black());
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->buttonType(), ButtonType::system);
 
     TouchSimulator touches(window);
-    touches.tap(*mini->playPauseToggleButton());
+    touches.tap(*parts(*mini).playPauseToggleButton());
     EXPECT_EQ(delegate->clicks, 0) << "the button does not open the expanded controller";
-    touches.tap(*mini->titleLabel());
+    touches.tap(*parts(*mini).titleLabel());
     EXPECT_EQ(delegate->clicks, 1);
     touches.tap(*view, Point{20, 70});
     EXPECT_EQ(delegate->clicks, 2);
     // The delegate is held weakly; without one a tap does nothing.
     delegate.reset();
     EXPECT_FALSE(mini->delegate());
-    touches.tap(*mini->titleLabel());
+    touches.tap(*parts(*mini).titleLabel());
 }
 
 TEST_F(DefaultControllersTest, MiniControllerBindsInOrderAndRebindsTheSameBinding) {
     auto mini = ZelChromeCastDefaultMiniController::create();
     auto binding = ZelPlayerControlBinding::create();
     mini->setBinding(binding);
-    const std::vector<ViewPtr> expected{mini->playPauseToggleButton(), mini->progressBar(),
-                                        mini->imageView(), mini->titleLabel(),
-                                        mini->subtitleLabel()};
+    const std::vector<ViewPtr> expected{parts(*mini).playPauseToggleButton(),
+                                        parts(*mini).progressBar(), parts(*mini).imageView(),
+                                        parts(*mini).titleLabel(), parts(*mini).subtitleLabel()};
     EXPECT_EQ(registered(*binding), expected);
     mini->setBinding(binding);
     EXPECT_EQ(registered(*binding), expected);
@@ -136,15 +137,15 @@ TEST_F(DefaultControllersTest, ExpandedControllerBindsInOrderAndUnbindsOnClear) 
     auto expanded = ZelChromeCastDefaultExpandedController::create();
     auto binding = ZelPlayerControlBinding::create();
     expanded->setBinding(binding);
-    const std::vector<ViewPtr> expected{expanded->imageView(),
-                                        expanded->titleLabel(),
-                                        expanded->subtitleLabel(),
-                                        expanded->progressSlider(),
-                                        expanded->elapsedTimeLabel(),
-                                        expanded->durationTimeLabel(),
-                                        expanded->playPauseToggleButton(),
-                                        expanded->muteButton(),
-                                        expanded->loadingView()};
+    const std::vector<ViewPtr> expected{parts(*expanded).imageView(),
+                                        parts(*expanded).titleLabel(),
+                                        parts(*expanded).subtitleLabel(),
+                                        parts(*expanded).progressSlider(),
+                                        parts(*expanded).elapsedTimeLabel(),
+                                        parts(*expanded).durationTimeLabel(),
+                                        parts(*expanded).playPauseToggleButton(),
+                                        parts(*expanded).muteButton(),
+                                        parts(*expanded).loadingView()};
     EXPECT_EQ(registered(*binding), expected);
     expanded->setBinding(nullptr);
     EXPECT_TRUE(registered(*binding).empty());
@@ -198,17 +199,17 @@ TEST_F(DefaultControllersTest, ExpandedLayoutConstantsByIdiomAndOrientation) {
         host->present(expanded, false);
         sim.advance(1);
         w->layoutIfNeeded();
-        EXPECT_EQ(expanded->contentView()->frame(), c.expected);
-        EXPECT_EQ(bool(expanded->contentViewHeightConstraint()),
+        EXPECT_EQ(parts(*expanded).contentView()->frame(), c.expected);
+        EXPECT_EQ(bool(parts(*expanded).contentViewHeightConstraint()),
                   c.idiom == UserInterfaceIdiom::phone);
         EXPECT_EQ(expanded->modalTransitionStyle, ModalTransitionStyle::crossDissolve);
-        EXPECT_EQ(expanded->closeButton()->frame(),
+        EXPECT_EQ(parts(*expanded).closeButton()->frame(),
                   Rect(w->bounds().size.width - 22 - 36, 22, 36, 36));
 
         platform::ui::Device::current().turn(c.turnTo);
         sim.advance(1);
         w->layoutIfNeeded();
-        EXPECT_EQ(expanded->contentView()->frame(), c.afterTurn);
+        EXPECT_EQ(parts(*expanded).contentView()->frame(), c.afterTurn);
         expanded->dismiss(false);
         sim.advance(1);
     }
@@ -219,35 +220,35 @@ TEST_F(DefaultControllersTest, ExpandedCardLayout) {
     auto view = expanded->view();
     view->setFrame({0, 0, 375, 667});
     view->layoutIfNeeded();
-    const Rect card = expanded->contentView()->frame();
+    const Rect card = parts(*expanded).contentView()->frame();
     EXPECT_EQ(card, Rect(24, 83.5, 327, 500));
-    EXPECT_EQ(expanded->backgroundView()->frame(), Rect(0, 0, 375, 667));
-    EXPECT_EQ(expanded->backgroundView()->backgroundColor(), Color::black().withAlpha(0.8));
-    EXPECT_EQ(expanded->imageView()->frame(), Rect(0, 0, 327, 444));
-    EXPECT_EQ(expanded->progressSlider()->center().y, 444);
-    EXPECT_EQ(expanded->progressSlider()->frame().size.width, 327);
-    EXPECT_EQ(expanded->muteButton()->frame(), Rect(6, 500 - 6 - 44, 44, 44));
-    EXPECT_EQ(expanded->playPauseToggleButton()->frame(), Rect(143.5, 450, 40, 44));
-    EXPECT_EQ(expanded->subtitleLabel()->frame().origin.y, 36);
-    EXPECT_EQ(expanded->titleLabel()->frame().origin.y,
-              expanded->subtitleLabel()->frame().maxY() + 8);
-    EXPECT_EQ(expanded->deviceLabel()->frame().maxY(),
-              expanded->progressSlider()->frame().origin.y - 32);
-    EXPECT_EQ(expanded->elapsedTimeLabel()->frame().origin.x, 8);
-    EXPECT_EQ(expanded->durationTimeLabel()->frame().maxX(), 327 - 8);
-    EXPECT_EQ(expanded->loadingView()->center(), Point(163.5, 250));
-    EXPECT_EQ(expanded->closeButton()->superview(), view);
+    EXPECT_EQ(parts(*expanded).backgroundView()->frame(), Rect(0, 0, 375, 667));
+    EXPECT_EQ(parts(*expanded).backgroundView()->backgroundColor(), Color::black().withAlpha(0.8));
+    EXPECT_EQ(parts(*expanded).imageView()->frame(), Rect(0, 0, 327, 444));
+    EXPECT_EQ(parts(*expanded).progressSlider()->center().y, 444);
+    EXPECT_EQ(parts(*expanded).progressSlider()->frame().size.width, 327);
+    EXPECT_EQ(parts(*expanded).muteButton()->frame(), Rect(6, 500 - 6 - 44, 44, 44));
+    EXPECT_EQ(parts(*expanded).playPauseToggleButton()->frame(), Rect(143.5, 450, 40, 44));
+    EXPECT_EQ(parts(*expanded).subtitleLabel()->frame().origin.y, 36);
+    EXPECT_EQ(parts(*expanded).titleLabel()->frame().origin.y,
+              parts(*expanded).subtitleLabel()->frame().maxY() + 8);
+    EXPECT_EQ(parts(*expanded).deviceLabel()->frame().maxY(),
+              parts(*expanded).progressSlider()->frame().origin.y - 32);
+    EXPECT_EQ(parts(*expanded).elapsedTimeLabel()->frame().origin.x, 8);
+    EXPECT_EQ(parts(*expanded).durationTimeLabel()->frame().maxX(), 327 - 8);
+    EXPECT_EQ(parts(*expanded).loadingView()->center(), Point(163.5, 250));
+    EXPECT_EQ(parts(*expanded).closeButton()->superview(), view);
 }
 
 TEST_F(DefaultControllersTest, DeviceLabelFollowsTheCast) {
     auto expanded = ZelChromeCastDefaultExpandedController::create();
     expanded->view();
-    EXPECT_EQ(expanded->deviceLabel()->text(), "Not connected");
+    EXPECT_EQ(parts(*expanded).deviceLabel()->text(), "Not connected");
     startCasting();
-    EXPECT_EQ(expanded->deviceLabel()->text(), "Casting to Living room");
+    EXPECT_EQ(parts(*expanded).deviceLabel()->text(), "Casting to Living room");
     tv->endSession();
     sim.runUntilIdle();
-    EXPECT_EQ(expanded->deviceLabel()->text(), "Not connected");
+    EXPECT_EQ(parts(*expanded).deviceLabel()->text(), "Not connected");
 }
 
 TEST_F(DefaultControllersTest, CloseButtonTellsTheDelegateOnly) {
@@ -257,12 +258,12 @@ TEST_F(DefaultControllersTest, CloseButtonTellsTheDelegateOnly) {
     window->addSubview(view);
     window->layoutIfNeeded();
     TouchSimulator touches(window);
-    touches.tap(*expanded->closeButton()); // no delegate: nothing happens
+    touches.tap(*parts(*expanded).closeButton()); // no delegate: nothing happens
     auto delegate = std::make_shared<CountingExpandedDelegate>();
     expanded->setDelegate(delegate);
-    touches.tap(*expanded->closeButton());
+    touches.tap(*parts(*expanded).closeButton());
     EXPECT_EQ(delegate->clicks, 1);
-    touches.tap(*expanded->muteButton());
+    touches.tap(*parts(*expanded).muteButton());
     EXPECT_EQ(delegate->clicks, 1);
 }
 

@@ -8,6 +8,7 @@
 #include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/platform/ui/ImageLoader.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;
@@ -36,7 +37,7 @@ protected:
             disconnectsAtDismissal.push_back(connection->disconnects);
         });
     }
-    std::size_t rows() { return dialog->numberOfItems(*dialog->deviceCollectionView()); }
+    std::size_t rows() { return dialog->numberOfItems(*parts(*dialog).deviceCollectionView()); }
     static platform::cast::MediaStatus playing(std::optional<platform::cast::MediaMetadata> m) {
         auto s = status(1);
         platform::cast::MediaInformation info;
@@ -78,11 +79,11 @@ TEST_F(DialogControllerTest, TitleAndVisibilityByCastState) {
             connection->state = *c.state;
         dialog->setConnection(c.state ? connection : nullptr);
         dialog->reloadView();
-        EXPECT_EQ(dialog->titleLabel()->text().value_or(""), c.title);
-        EXPECT_EQ(!dialog->deviceCollectionView()->isHidden(), c.list);
-        EXPECT_EQ(!dialog->videoElement()->isHidden(), c.connectedViews);
-        EXPECT_EQ(!dialog->volumeElement()->isHidden(), c.connectedViews);
-        EXPECT_EQ(!dialog->endStreamButton()->isHidden(), c.connectedViews);
+        EXPECT_EQ(parts(*dialog).titleLabel()->text().value_or(""), c.title);
+        EXPECT_EQ(!parts(*dialog).deviceCollectionView()->isHidden(), c.list);
+        EXPECT_EQ(!parts(*dialog).videoElement()->isHidden(), c.connectedViews);
+        EXPECT_EQ(!parts(*dialog).volumeElement()->isHidden(), c.connectedViews);
+        EXPECT_EQ(!parts(*dialog).endStreamButton()->isHidden(), c.connectedViews);
         EXPECT_EQ(rows(), c.list ? 2u : 0u);
     }
 }
@@ -92,15 +93,15 @@ TEST_F(DialogControllerTest, PickingADeviceDismissesOnlyWhenTheLibraryAccepts) {
     dialog->setDeviceListener(ZelChromeCastDeviceListener::create());
     ASSERT_EQ(rows(), 2u);
     connection->accepts = false;
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 0);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 0);
     EXPECT_TRUE(dismissals.empty());
     connection->accepts = true;
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 1);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 1);
     EXPECT_EQ(connection->connected, (std::vector<std::string>{"tv", "speaker"}));
     EXPECT_EQ(dismissals, std::vector<bool>{true});
     // Without a device listener or a connection a pick does nothing.
     dialog->setConnection(nullptr);
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 0);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 0);
     EXPECT_EQ(connection->connected.size(), 2u);
 }
 
@@ -127,7 +128,7 @@ TEST_F(DialogControllerTest, ASizeChangeAndABackgroundTapCloseTheDialog) {
 TEST_F(DialogControllerTest, TheBindingBindsTheNowCastingToggleOnly) {
     auto first = ZelPlayerControlBinding::create();
     auto second = ZelPlayerControlBinding::create();
-    const auto toggle = dialog->videoElement()->playPauseToggleButton();
+    const auto toggle = parts(*dialog).videoElement()->playPauseToggleButton();
     auto boundTo = [&](const ZelPlayerControlBinding& b) {
         const auto& records = b.binder()->controls();
         return records.size() == 1 && records[0].control == toggle &&
@@ -140,13 +141,13 @@ TEST_F(DialogControllerTest, TheBindingBindsTheNowCastingToggleOnly) {
     EXPECT_TRUE(boundTo(*second));
     dialog->setBinding(nullptr);
     EXPECT_TRUE(second->binder()->controls().empty());
-    EXPECT_FALSE(dialog->videoElement()->binding());
+    EXPECT_FALSE(parts(*dialog).videoElement()->binding());
 }
 
 TEST_F(DialogControllerTest, NowCastingShowsTheReceiversMediaAndFetchesOnlyWebPictures) {
     auto loader = std::make_shared<RecordingImageLoader>();
     ImageLoader::setShared(loader);
-    const auto element = dialog->videoElement();
+    const auto element = parts(*dialog).videoElement();
 
     // Connected, nothing loaded: the "no media" look.
     connect();
@@ -193,7 +194,7 @@ TEST_F(DialogControllerTest, NowCastingShowsTheReceiversMediaAndFetchesOnlyWebPi
 }
 
 TEST_F(DialogControllerTest, TheVolumeElementHandsItsControlsToTheDeviceVolumeController) {
-    const auto volume = dialog->volumeElement();
+    const auto volume = parts(*dialog).volumeElement();
     EXPECT_EQ(volume->volumeController()->muteToggleButton(), volume->muteButton());
     EXPECT_EQ(volume->volumeController()->volumeSlider(), volume->volumeSlider());
     EXPECT_TRUE(volume->muteButton()->imageForState(platform::cast::MultistateButton::muteOn));

@@ -6,6 +6,7 @@
 #include "zel/cast/ZelChromeCastDialogViewDeviceCell.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/ImageView.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 
 using namespace zel;
 using namespace zel::platform::ui;
@@ -28,7 +29,7 @@ protected:
         ZelLayerType type;
         bool animated;
     };
-    std::size_t rows() { return dialog->numberOfItems(*dialog->deviceCollectionView()); }
+    std::size_t rows() { return dialog->numberOfItems(*parts(*dialog).deviceCollectionView()); }
 
     std::shared_ptr<ZelChromeCastDefaultDialogView> dialog =
         ZelChromeCastDefaultDialogView::create({0, 0, 375, 211});
@@ -69,9 +70,9 @@ TEST_F(DialogViewTest, TitleListAndStopButtonByCastState) {
             dialog->setConnection(nullptr);
         }
         dialog->reloadView();
-        EXPECT_EQ(dialog->titleLabel()->text().value_or(""), c.title);
-        EXPECT_EQ(!dialog->deviceCollectionView()->isHidden(), c.list);
-        EXPECT_EQ(!dialog->endStreamButton()->isHidden(), c.stop);
+        EXPECT_EQ(parts(*dialog).titleLabel()->text().value_or(""), c.title);
+        EXPECT_EQ(!parts(*dialog).deviceCollectionView()->isHidden(), c.list);
+        EXPECT_EQ(!parts(*dialog).endStreamButton()->isHidden(), c.stop);
         EXPECT_EQ(rows(), c.list ? 2u : 0u);
     }
 }
@@ -82,16 +83,16 @@ TEST_F(DialogViewTest, ALayoutPassAndASessionEventRefreshTheView) {
     dialog->setConnection(connection);
     dialog->setNeedsLayout();
     dialog->layoutIfNeeded();
-    EXPECT_EQ(dialog->titleLabel()->text().value_or(""), "Living room");
+    EXPECT_EQ(parts(*dialog).titleLabel()->text().value_or(""), "Living room");
     connection->state = ZelCastState::disconnected;
     dialog->sessionDidEnd(*connection, nullptr);
-    EXPECT_EQ(dialog->titleLabel()->text().value_or(""), "Available devices");
+    EXPECT_EQ(parts(*dialog).titleLabel()->text().value_or(""), "Available devices");
 }
 
 TEST_F(DialogViewTest, WithoutADeviceListenerTheListIsEmpty) {
     EXPECT_EQ(rows(), 0u);
     dialog->setConnection(connection);
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 0);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 0);
     EXPECT_TRUE(connection->connected.empty());
 }
 
@@ -103,7 +104,7 @@ TEST_F(DialogViewTest, PickingADeviceDismissesOnlyWhenTheLibraryAccepts) {
         dialog->setConnection(connection);
         dialog->setDeviceListener(ZelChromeCastDeviceListener::create());
         ASSERT_EQ(rows(), 2u);
-        dialog->didSelectItem(*dialog->deviceCollectionView(), 1);
+        dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 1);
         EXPECT_EQ(connection->connected, std::vector<std::string>{"speaker"});
         EXPECT_EQ(dismissals.size(), accepts ? 1u : 0u);
         EXPECT_EQ(static_cast<bool>(dialog->dismiss()), !accepts);
@@ -120,8 +121,8 @@ TEST_F(DialogViewTest, TheRowsKeepTheDevicesCountedEvenWhenDiscoveryChanges) {
     sim.cast().removeDevice("tv");
     sim.runUntilIdle();
     // Row 1 still is the device it showed, and rows past the live list pick nothing.
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 1);
-    dialog->didSelectItem(*dialog->deviceCollectionView(), 7);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 1);
+    dialog->didSelectItem(*parts(*dialog).deviceCollectionView(), 7);
     EXPECT_EQ(connection->connected, std::vector<std::string>{"speaker"});
 }
 
@@ -154,7 +155,7 @@ TEST_F(DialogViewTest, DeviceCellsShowTheIconByTypeAndTheName) {
     dialog->setDeviceListener(ZelChromeCastDeviceListener::create());
     sim.cast().addDevice("nameless", "", platform::cast::DeviceType::speakerGroup);
     sim.runUntilIdle();
-    auto& list = *dialog->deviceCollectionView();
+    auto& list = *parts(*dialog).deviceCollectionView();
     ASSERT_EQ(rows(), 3u);
     struct Row {
         std::string name;
@@ -181,7 +182,7 @@ TEST_F(DialogViewTest, TheListIsTwoHundredPointsHighOnATablet) {
         platform::ui::Device::current().setUserInterfaceIdiom(idiom);
         auto view = ZelChromeCastDefaultDialogView::create({0, 0, 768, 432});
         view->layoutIfNeeded();
-        const auto list = view->deviceCollectionView()->frame();
+        const auto list = parts(*view).deviceCollectionView()->frame();
         if (idiom == UserInterfaceIdiom::pad)
             EXPECT_DOUBLE_EQ(list.height(), 200);
         else

@@ -4,6 +4,7 @@
 #include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/controls/ZelSlider.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 
 #include <functional>
 
@@ -276,7 +277,7 @@ TEST_F(WidgetControllerTest, ColoursReachTheBindingAndTheNextController) {
     w->castingStarted(*events);
     auto mini =
         std::static_pointer_cast<ZelChromeCastDefaultMiniController>(w->miniControllerInstance());
-    EXPECT_EQ(mini->playPauseToggleButton()->tintColor(), Color::rgba(1, 0, 0));
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->tintColor(), Color::rgba(1, 0, 0));
 }
 
 // The widget's binding drives the receiver: a tap on the mini controller's play/pause button
@@ -287,8 +288,9 @@ TEST_F(WidgetControllerTest, BoundControlsCommandTheReceiver) {
     ASSERT_EQ(w->widgetState(), ZelChromeCastWidgetState::mini);
     auto mini =
         std::static_pointer_cast<ZelChromeCastDefaultMiniController>(w->miniControllerInstance());
-    EXPECT_EQ(mini->playPauseToggleButton()->multiState(), ZelMultistateButtonState::playing);
-    mini->playPauseToggleButton()->sendActions(touchUpInside);
+    EXPECT_EQ(parts(*mini).playPauseToggleButton()->multiState(),
+              ZelMultistateButtonState::playing);
+    parts(*mini).playPauseToggleButton()->sendActions(touchUpInside);
     sim.runUntilIdle();
     ASSERT_FALSE(tv->commands.empty());
     EXPECT_EQ(tv->commands.back(), "pause");

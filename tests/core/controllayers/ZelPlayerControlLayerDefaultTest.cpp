@@ -24,6 +24,7 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/ZelPlayerTestPeer.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
 

@@ -13,6 +13,7 @@
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using namespace zel::platform::ui;
 using platform::av::AudioPortType;
 using platform::av::AudioRoute;
 using platform::av::AudioSession;
+using platform::av::SimAudioSession;
 
 namespace {
 
@@ -30,7 +32,6 @@ class ChooserTest : public ::testing::Test {
 protected:
     ChooserTest() {
         Application::shared().reset();
-        AudioSession::setShared(nullptr);
         ZelChromeCast::setupChromeCast("APP");
         sim.runUntilIdle();
     }
@@ -38,9 +39,7 @@ protected:
         ZelChromeCastConnection::setMaker(nullptr);
         ZelChromeCastPlaybackChannel::setMaker(nullptr);
         platform::ui::Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::phone);
-        AudioSession::setShared(nullptr);
         Application::shared().reset();
-        platform::NotificationCenter::defaultCenter().reset();
     }
     static AudioRoute route(std::vector<AudioPortType> ports) {
         AudioRoute r;
@@ -84,7 +83,7 @@ TEST_F(ChooserTest, TheAirPlayTileFollowsTheRouteOnTheMainLoop) {
     EXPECT_EQ(tile->actionButton()->tintColor(), Color::whiteColor());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioSession::shared()->simulateRouteChange(route(c.outputs));
+        SimAudioSession::shared()->simulateRouteChange(route(c.outputs));
         sim.runUntilIdle();
         EXPECT_EQ(tile->state(), c.state);
         EXPECT_EQ(tile->actionButton()->tintColor(), tint(c.state));
@@ -93,10 +92,10 @@ TEST_F(ChooserTest, TheAirPlayTileFollowsTheRouteOnTheMainLoop) {
     EXPECT_EQ(tint(PlayerChannelState::unAvailable), Color::lightGray());
 
     // A change announced on another thread reaches the tile only on the main loop.
-    AudioSession::shared()->simulateRouteChange(route({AudioPortType::builtInSpeaker}));
+    SimAudioSession::shared()->simulateRouteChange(route({AudioPortType::builtInSpeaker}));
     sim.runUntilIdle();
     AudioSession::setShared(nullptr);
-    auto airPlay = std::make_shared<AudioSession>();
+    auto airPlay = std::make_shared<SimAudioSession>();
     airPlay->simulateRouteChange(route({AudioPortType::airPlay}));
     AudioSession::setShared(airPlay);
     std::thread([] {

@@ -3,6 +3,7 @@
 #include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/ui/Image.hpp"
 #include "zel/testing/SimPlatform.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
 } // namespace
 
 TEST_F(PlayerVolumeViewTest, VolumeIndicatorShowsAndFadesTwoAndAHalfSecondsAfterTheLastChange) {
-    auto audio = std::make_shared<av::AudioSession>();
+    auto audio = std::make_shared<av::SimAudioSession>();
     av::AudioSession::setShared(audio);
     auto view = PlayerVolumeView::create({0, 0, 200, 20});
     EXPECT_EQ(view->icon()->alpha(), 0);

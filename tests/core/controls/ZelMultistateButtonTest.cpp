@@ -17,6 +17,7 @@ ImagePtr image(const char* name) {
 } // namespace
 
 TEST(ZelMultistateButtonTest, ShowsTheImageOfItsStateOnlyAfterTheStateChanges) {
+    zel::test::SimPlatform sim;
     auto playing = image("playing"), paused = image("paused"), fallback = image("default");
     // Each step: what the owner does, then the state and the shown image.
     struct Step {
@@ -60,6 +61,7 @@ TEST(ZelMultistateButtonTest, ShowsTheImageOfItsStateOnlyAfterTheStateChanges) {
 }
 
 TEST(ZelMultistateButtonTest, DefaultImageShowsAtOnceAndTheSameStateReappliesNothing) {
+    zel::test::SimPlatform sim;
     auto button = ZelMultistateButton::create({0, 0, 44, 44}, ButtonType::system);
     EXPECT_EQ(button->buttonType(), ButtonType::system);
     EXPECT_EQ(button->frame(), (Rect{0, 0, 44, 44}));

@@ -1,4 +1,5 @@
 #include "zel/controls/ZelMultistateLabel.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ public:
 } // namespace
 
 TEST(ZelMultistateLabelTest, TextFollowsTheChannelAndTheDelegateHearsEachChangeAfterIt) {
+    zel::test::SimPlatform sim;
     auto label = ZelMultistateLabel::create();
     auto delegate = std::make_shared<RecordingDelegate>(label.get());
     label->setDelegate(delegate);
@@ -71,6 +73,7 @@ TEST(ZelMultistateLabelTest, TextFollowsTheChannelAndTheDelegateHearsEachChangeA
 }
 
 TEST(ZelMultistateLabelTest, HoldsItsDelegateWeakly) {
+    zel::test::SimPlatform sim;
     auto label = ZelMultistateLabel::create();
     auto delegate = std::make_shared<RecordingDelegate>(label.get());
     std::weak_ptr<RecordingDelegate> weak = delegate;

@@ -4,6 +4,7 @@
 #include "zel/controls/ZelSlider.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/platform/ui/Screen.hpp"
+#include "zel/testing/SimPlatform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ struct Controls {
 } // namespace
 
 TEST(ZelPlayerControlsColorerTest, NothingChangesWhileConfigColoursAreNotWanted) {
+    zel::test::SimPlatform sim;
     ZelPlayerControlsColorer colorer;
     EXPECT_FALSE(colorer.colorScheme.colors);
     EXPECT_FALSE(colorer.colorScheme.shouldUseConfigColors);
@@ -65,6 +67,7 @@ TEST(ZelPlayerControlsColorerTest, NothingChangesWhileConfigColoursAreNotWanted)
 }
 
 TEST(ZelPlayerControlsColorerTest, EachControlTakesItsSkinColourOrItsFallback) {
+    zel::test::SimPlatform sim;
     struct Case {
         const char* what;
         std::optional<ZelPlayerColors> colors;
@@ -115,6 +118,7 @@ TEST(ZelPlayerControlsColorerTest, EachControlTakesItsSkinColourOrItsFallback) {
 }
 
 TEST(ZelPlayerControlsColorerTest, ThumbsFollowTheSliderSizesAndABarMadeLaterIsWhite) {
+    zel::test::SimPlatform sim;
     ZelPlayerControlsColorer colorer;
     colorer.colorScheme = {skin(), true};
     auto slider = ZelSlider::create({0, 0, 100, 30});

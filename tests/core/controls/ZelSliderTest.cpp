@@ -67,6 +67,7 @@ TEST(ZelSliderTest, EverySetValueReachesTheStreamBeforeTheSliderMoves) {
 }
 
 TEST(ZelSliderTest, BufferBarLiesOnTheTrackAndRedrawsOnlyOnChange) {
+    zel::test::SimPlatform sim;
     auto slider = ZelSlider::create({0, 0, 204, 30});
     slider->setBufferViewColor(Color::rgba(1, 0, 0)); // no bar yet: lost
     slider->setBufferValue(0.5f);
@@ -106,6 +107,7 @@ TEST(ZelSliderTest, BufferBarLiesOnTheTrackAndRedrawsOnlyOnChange) {
 }
 
 TEST(ZelSliderTest, NoBarForAValueThatIsNotANumberAndTheRadiusOfItsCreationStays) {
+    zel::test::SimPlatform sim;
     auto slider = ZelSlider::create({0, 0, 104, 20});
     slider->setBufferValue(std::numeric_limits<float>::quiet_NaN());
     slider->draw(slider->bounds());
@@ -142,6 +144,7 @@ TEST(ZelSliderTest, AZeroSizedSliderNeverReportsAValueThatIsNotFinite) {
 // The value often comes before the layer is laid out: the bar must follow the slider's later
 // widths at the next layout, not run past the track until a redraw.
 TEST(ZelSliderTest, TheBarStaysOnTheTrackWhenTheSliderIsResizedAfterTheValue) {
+    zel::test::SimPlatform sim;
     struct Case {
         const char* name;
         double from, to;

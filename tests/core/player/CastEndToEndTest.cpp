@@ -12,6 +12,7 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/testing/component/CastControllerParts.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/ZelPlayerTestPeer.hpp"
 #include "zel/testing/platform/ui/TouchSimulator.hpp"
@@ -80,7 +81,7 @@ TEST_F(CastEndToEndTest, CastFromTheControlsAndStopFromTheDialog) {
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(ZelChromeCastRotationRule::sharedInstance()->isDialogControllerPresented);
     dialog->view()->layoutIfNeeded();
-    const auto list = dialog->deviceCollectionView();
+    const auto list = parts(*dialog).deviceCollectionView();
     ASSERT_EQ(list->numberOfItems(), 1u);
     auto cell = list->cellForItem(0);
     ASSERT_TRUE(cell);
@@ -107,11 +108,11 @@ TEST_F(CastEndToEndTest, CastFromTheControlsAndStopFromTheDialog) {
     sim.advance(1.0);
     dialog = presentedDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->titleLabel()->text().value_or(""), "Living room");
-    EXPECT_FALSE(dialog->endStreamButton()->isHidden());
-    EXPECT_TRUE(dialog->deviceCollectionView()->isHidden());
+    EXPECT_EQ(parts(*dialog).titleLabel()->text().value_or(""), "Living room");
+    EXPECT_FALSE(parts(*dialog).endStreamButton()->isHidden());
+    EXPECT_TRUE(parts(*dialog).deviceCollectionView()->isHidden());
     dialog->view()->layoutIfNeeded();
-    touch.tap(*dialog->endStreamButton());
+    touch.tap(*parts(*dialog).endStreamButton());
     sim.advance(1.0);
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_FALSE(ZelChromeCastRotationRule::sharedInstance()->isDialogControllerPresented);

@@ -2,6 +2,7 @@
 #include "zel/controls/ZelPlayerExternalPlaybackLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/modes/ZelPlayerMode.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Label.hpp"
 #include "zel/player/ZelPlayerRegistry.hpp"
@@ -9,6 +10,7 @@
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
 #include "zel/testing/component/ZelPlayerTestPeer.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <chrono>
 #include <thread>
@@ -330,7 +332,7 @@ TEST_F(PlayerControlsTest, HideAndShowFindAStackedViewUnderAnyType) {
 
 TEST_F(PlayerControlsTest, TheExternalPlaybackLayerFollowsTheOutput) {
     auto player = playingPlayer();
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
     sim.advance(1.0);
     auto views = player->controlLayer(ZelLayerType::externalPlayback);
     ASSERT_TRUE(views);
@@ -350,7 +352,7 @@ TEST_F(PlayerControlsTest, TheExternalPlaybackLayerFollowsTheOutput) {
     EXPECT_EQ(layer->externalLabel()->text(), "Playing on ");
 
     // Back on the device the layer fades out.
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::builtInSpeaker, "Speaker"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::builtInSpeaker, "Speaker"}}});
     sim.runUntilIdle();
     EXPECT_FALSE(stacked(*player, ZelLayerType::externalPlayback));
     EXPECT_TRUE(layer->superview());
@@ -363,7 +365,7 @@ TEST_F(PlayerControlsTest, TheExternalPlaybackLayerFollowsTheOutput) {
     hosted->setCustomLayerDelegate(std::make_shared<NoExternalLayer>());
     hosted->start();
     sim.advance(1.0);
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
     sim.advance(1.0);
     EXPECT_FALSE(stacked(*hosted, ZelLayerType::externalPlayback));
     releaseAndSettle(hosted);

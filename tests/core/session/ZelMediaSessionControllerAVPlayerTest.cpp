@@ -6,6 +6,7 @@
 #include "zel/layers/ZelPlayerPictureTarget.hpp"
 #include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/providers/ZelStreamUrlProviderFactory.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/session/ZelSeekSequence.hpp"
@@ -13,6 +14,7 @@
 #include "zel/session/ZelURLAsset.hpp"
 #include "zel/testing/SimMediaFixture.hpp"
 #include "zel/testing/component/RecordingPlaybackSignalsDelegate.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +258,7 @@ TEST_F(ChannelTest, AssigningADelegateReportsTheCurrentOutputAtOnce) {
         AudioRoute route;
         for (auto port : c.ports)
             route.outputs.push_back({port, toString(port)});
-        AudioSession::shared()->simulateRouteChange(route);
+        SimAudioSession::shared()->simulateRouteChange(route);
         load();
         EXPECT_EQ(delegate->signals.front(), c.signal);
         EXPECT_EQ(data().outputChannel(), c.inStreamData);
@@ -273,7 +275,7 @@ TEST_F(ChannelTest, AssigningADelegateReportsTheCurrentOutputAtOnce) {
 TEST_F(ChannelTest, RouteChangesAreSignalled) {
     load();
     delegate->signals.clear();
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
     sim.runUntilIdle();
     EXPECT_EQ(delegate->only("output"), std::vector<std::string>{"output airPlay"});
 }
@@ -499,7 +501,7 @@ TEST_F(ChannelTest, AnExpiredUrlAtARouteChangeDropsTheItemAndAsksForANewOne) {
     const float position = data().positionSeconds();
     const auto oldItem = item();
 
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::headphones, "Phones"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::headphones, "Phones"}}});
     sim.runUntilIdle();
     ASSERT_TRUE(asset->state()->value().isValid());
     ASSERT_TRUE(item());
@@ -549,7 +551,7 @@ TEST_F(ChannelTest, ResetEndsEveryActivityAndTheChannelGoesAway) {
 
     delegate->signals.clear();
     channel->player()->setVolume(0.1f);
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
     sim.advance(5.0);
     EXPECT_TRUE(delegate->signals.empty());
 

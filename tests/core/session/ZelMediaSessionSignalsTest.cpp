@@ -1,7 +1,9 @@
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionStaticStreamData.hpp"
 #include "zel/testing/component/SessionTestSupport.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <gtest/gtest.h>
 
@@ -232,8 +234,9 @@ TEST_F(SignalRelayTest, AnOutputChangeResumesOnlyASessionThatWasPlaying) {
         c.reach();
         EXPECT_EQ(state().rfind(c.name, 0), 0u) << state();
         sim.log().clear();
-        AudioSession::shared()->simulateRouteChange({{{AudioPortType::builtInSpeaker, "Speaker"}}},
-                                                    AudioRouteChangeReason::oldDeviceUnavailable);
+        SimAudioSession::shared()->simulateRouteChange(
+            {{{AudioPortType::builtInSpeaker, "Speaker"}}},
+            AudioRouteChangeReason::oldDeviceUnavailable);
         sim.runUntilIdle();
         EXPECT_EQ(plays(), c.resumes ? 1u : 0u);
         if (c.name != std::string("active playing")) {
@@ -250,14 +253,14 @@ TEST_F(SignalRelayTest, AirPlayIsNudgedAfterFourAndTenSecondsWhateverFollows) {
     start(longClip);
     playing();
     const auto seeks = player()->seekHistory().size();
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "Living room"}}});
     sim.runUntilIdle();
     EXPECT_EQ(session->streamData()->outputChannel(), ZelMediaSessionOutputChannel::airPlay);
     sim.advance(3.9);
     EXPECT_EQ(player()->seekHistory().size(), seeks);
     const double position = player()->currentTime();
     // Back on the device meanwhile: the nudges still come.
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::builtInSpeaker, "Speaker"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::builtInSpeaker, "Speaker"}}});
     sim.advance(0.2);
     ASSERT_EQ(player()->seekHistory().size(), seeks + 1);
     EXPECT_NEAR(player()->seekHistory().back(), position + 0.1 - 0.01, 0.001);

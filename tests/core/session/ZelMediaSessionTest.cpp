@@ -1,6 +1,8 @@
 #include "zel/session/ZelMediaSession.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/testing/component/SessionTestSupport.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
+#include "zel/testing/platform/av/SimAudioSession.hpp"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +295,7 @@ TEST_F(SessionTest, SuspendOutsideActiveDoesNothing) {
 }
 
 TEST_F(SessionTest, ExternalPlaybackGoesOnWhenTheHostAsks) {
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::hdmi, "TV"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::hdmi, "TV"}}});
     start();
     playing();
     session->suspend({}, true);
@@ -421,7 +423,7 @@ TEST_F(SessionTest, ADeniedCastingOutputHandsBackInsteadOfPlaying) {
         log.push_back(std::string("denied ") + std::string(rawValue(type)));
     };
     config->setFeatures(features);
-    AudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
+    SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::airPlay, "TV"}}});
     start();
     log.clear();
     session->play();

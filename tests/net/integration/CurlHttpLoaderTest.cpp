@@ -318,6 +318,8 @@ TEST_F(CurlHttpLoaderTest, DestroyingTheLoaderCancelsWhatIsInFlight) {
 TEST(CurlHttpLoaderMainLoop, SharedLoaderRepliesOnTheMainLoopCurrentAtSend) {
     auto loop = VirtualRunLoop::create();
     RunLoop::setMain(loop);
+    // Made without a loop of its own, as the one installed by default is.
+    HttpLoader::setShared(std::make_shared<CurlHttpLoader>());
     LoopbackServer server;
     server.reply("GET", "/ping", 200, "pong");
 

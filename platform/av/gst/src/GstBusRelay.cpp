@@ -50,7 +50,7 @@ GstBusRelay::GstBusRelay(GstElement* pipeline, Handler handler)
             }
             if (post) {
                 std::weak_ptr<Queue> weak = queue;
-                RunLoop::main()->post([weak] {
+                RunLoop::postToMain([weak] {
                     auto queue = weak.lock();
                     if (queue && queue->owner)
                         queue->owner->drain();

@@ -187,7 +187,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         std::weak_ptr<PlayerItem> weakItem = s.item;
         s.keyProxy =
             ContentKeyProxy::start(url, loader, [weakBase, weakItem](const MediaError& error) {
-                RunLoop::main()->post([weakBase, weakItem, error] {
+                RunLoop::postToMain([weakBase, weakItem, error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
                     if (self && item && self->state_->item == item)

@@ -99,7 +99,7 @@ void PlaybinPipeline::elementAdded(GstElement* element, const std::shared_ptr<Sh
     if (factory == "tsdemux") {
         std::weak_ptr<Shared> weak = shared;
         Id3Probe::attach(element, [weak](std::vector<MpegTsId3Reader::Tag> tags) {
-            RunLoop::main()->post([weak, tags = std::move(tags)] {
+            RunLoop::postToMain([weak, tags = std::move(tags)] {
                 auto shared = weak.lock();
                 if (shared && shared->owner)
                     shared->owner->deliverMetadata(tags);

@@ -77,12 +77,6 @@ std::optional<CastDeviceAddress> parseCastDeviceAddress(std::string_view entry) 
 
 // MARK: Library
 
-std::shared_ptr<CastSenderLibrary> CastSenderLibrary::install(CastSenderSettings settings) {
-    auto library = std::make_shared<CastSenderLibrary>(settings);
-    CastLibrary::setShared(library);
-    return library;
-}
-
 std::shared_ptr<CastContext> CastSenderLibrary::makeContext(const CastOptions& options) {
     auto context = std::make_shared<CastSenderContext>(options, weak_from_this());
     context_ = context;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/av/AudioSession.hpp"
@@ -14,19 +15,22 @@
 
 namespace zel::test {
 
-/// The real platform of a GStreamer test: a GLib main loop installed as the main loop, a
-/// loopback server serving a media folder, and the GStreamer backend as the shared media
-/// backend. Header-only, so that only the test binaries that play media link GStreamer.
+/// The real platform of a GStreamer test: a GLib main loop, the GStreamer media backend and
+/// the other services' defaults, installed the way a host installs them, and a loopback server
+/// serving a media folder. Header-only, so that only the test binaries that play media link
+/// GStreamer.
 class GstTestPlatform {
 public:
     explicit GstTestPlatform(const std::filesystem::path& media,
                              platform::av::GstMediaBackend::Options options = {})
         : loop(platform::GLibRunLoop::create()) {
-        platform::RunLoop::setMain(loop);
+        backend = platform::av::GstMediaBackend::create(options);
+        ZelPlatformServices services;
+        services.mainLoop = loop;
+        services.mediaBackend = backend;
+        ZelPlatformServices::install(std::move(services));
         server = std::make_unique<LoopbackServer>();
         server->serveFolder(media);
-        backend = platform::av::GstMediaBackend::create(options);
-        platform::av::MediaBackend::setShared(backend);
         platform::av::AudioSession::setShared(nullptr);
     }
 
@@ -35,7 +39,7 @@ public:
         server.reset();
         platform::NotificationCenter::defaultCenter().reset();
         platform::av::AudioSession::setShared(nullptr);
-        platform::RunLoop::setMain(nullptr);
+        ZelPlatformServices::uninstall();
     }
 
     GstTestPlatform(const GstTestPlatform&) = delete;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "zel/platform/NotificationCenter.hpp"
-#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
 #include "zel/testing/SimPlatform.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
@@ -14,18 +12,10 @@
 
 namespace zel::test {
 
-/// A virtual main loop with the simulated media backend installed as the shared one.
+/// The simulated platform, with its media backend at hand.
 class SimMediaTest : public ::testing::Test {
 protected:
-    SimMediaTest() : backend(platform::av::SimMediaBackend::create()) {
-        platform::av::MediaBackend::setShared(backend);
-        platform::av::AudioSession::setShared(nullptr);
-    }
-    ~SimMediaTest() override {
-        platform::av::MediaBackend::setShared(nullptr);
-        platform::av::AudioSession::setShared(nullptr);
-        platform::NotificationCenter::defaultCenter().reset();
-    }
+    SimMediaTest() : backend(sim.media()) {}
 
     std::shared_ptr<platform::av::SimMediaPlayer> makePlayer() {
         return std::static_pointer_cast<platform::av::SimMediaPlayer>(backend->makePlayer());

@@ -44,7 +44,8 @@ TEST(CastReceiverPlayMode, PlaysWhatIsLoadedAndReportsIt) {
     ASSERT_TRUE(emulator);
     sender::CastSenderSettings settings;
     settings.multicastDiscovery = false;
-    auto library = sender::CastSenderLibrary::install(settings);
+    auto library = std::make_shared<sender::CastSenderLibrary>(settings);
+    CastLibrary::setShared(library);
     library->setStaticDevices({emulator->address()});
     ASSERT_TRUE(CastContext::setSharedInstance(CastOptions{{"APP"}, false}));
     auto context = CastContext::sharedInstance();

@@ -42,7 +42,8 @@ TEST(CastSenderJoin, JoiningRunningMediaReportsTheCastingStart) {
     emulator->runApplication("APP", media);
     sender::CastSenderSettings settings;
     settings.multicastDiscovery = false;
-    auto library = sender::CastSenderLibrary::install(settings);
+    auto library = std::make_shared<sender::CastSenderLibrary>(settings);
+    CastLibrary::setShared(library);
     library->setStaticDevices({emulator->address() + ",Emulated TV"});
     ZelChromeCast::setupChromeCast("APP");
     auto context = CastContext::sharedInstance();

@@ -2,6 +2,8 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/NotificationCenter.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/ui/HttpImageLoader.hpp"
 #include "zel/platform/ui/ImageLoader.hpp"
 #include "zel/platform/ui/Label.hpp"

@@ -1,3 +1,4 @@
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/testing/LoopbackServer.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
@@ -16,8 +17,10 @@ namespace {
 // main thread, and nothing may touch what the exit has destroyed.
 [[noreturn]] void releaseDuringAStalledDownloadAndExit() {
     auto loop = platform::GLibRunLoop::create();
-    platform::RunLoop::setMain(loop);
-    platform::av::MediaBackend::setShared(platform::av::SimMediaBackend::create());
+    ZelPlatformServices services;
+    services.mainLoop = loop;
+    services.mediaBackend = platform::av::SimMediaBackend::create();
+    ZelPlatformServices::install(std::move(services));
     // Left running at exit on purpose: the download must still be in flight then.
     test::LoopbackServer server;
     test::ScriptedReply stalled = test::ScriptedReply::withStatus(200, "{}");
@@ -51,6 +54,7 @@ namespace {
     container.reset();
     window.reset();
     host.reset();
+    // The host drops its loop and media backend, but leaves its HTTP loader to the exit.
     platform::av::MediaBackend::setShared(nullptr);
     platform::ui::Application::shared().reset();
     platform::RunLoop::setMain(nullptr);

@@ -84,7 +84,7 @@ TEST(MediaSessionAdsOverGstreamer, PreMidAndPostRollsPlayAroundTheContent) {
              {"impression", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete"})
             ads.reply("GET", std::string("/b/") + id + "/" + event, 204);
     }
-    platform::ads::AdsBackend::setShared(nullptr); // the VAST client
+    // The ads play through the VAST client, the default the platform installs.
 
     auto config = ZelPlayerConfig::create(gst.server->url("/vod/index.m3u8"));
     auto advertisement = config->advertisement();

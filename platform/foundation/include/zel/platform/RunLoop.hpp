@@ -33,9 +33,16 @@ public:
     /// for a virtual one so that tests stay deterministic.
     virtual std::shared_ptr<SerialQueue> makeSerialQueue(std::string label) = 0;
 
-    /// The process's main loop. Until one is installed, a real loop is made on first use.
+    /// The process's main loop. Throws `std::logic_error` while none is installed: nothing
+    /// makes one behind the host's back (hosts install it with the other platform services,
+    /// `zel::ZelPlatformServices::install`).
     static std::shared_ptr<RunLoop> main();
+    /// Installs the main loop; null removes it.
     static void setMain(std::shared_ptr<RunLoop> loop);
+    /// Posts `block` to the main loop from a thread of the platform's own. Dropped when no
+    /// loop is installed: once the host has removed its services, no one is left to hear it,
+    /// and a worker thread must not fail for that.
+    static void postToMain(Block block);
 };
 
 /// Seconds since 1970 on the main loop's clock.

@@ -5,8 +5,6 @@
 #include "zel/config/ZelPlaybackOptions.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/modes/ZelPlayerRotation.hpp"
-#include "zel/platform/NotificationCenter.hpp"
-#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
@@ -50,10 +48,8 @@ public:
 /// and a virtual loop.
 class PlayerTest : public ::testing::Test {
 protected:
-    PlayerTest() : backend(platform::av::SimMediaBackend::create()) {
+    PlayerTest() : backend(sim.media()) {
         platform::ui::Application::shared().reset();
-        platform::av::MediaBackend::setShared(backend);
-        platform::av::AudioSession::setShared(nullptr);
         host = platform::ui::ViewController::create();
         appWindow = platform::ui::Window::create();
         appWindow->setRootViewController(host);
@@ -62,12 +58,7 @@ protected:
         container->setFrame({0, 0, 375, 211});
         host->view()->addSubview(container);
     }
-    ~PlayerTest() override {
-        platform::av::MediaBackend::setShared(nullptr);
-        platform::av::AudioSession::setShared(nullptr);
-        platform::ui::Application::shared().reset();
-        platform::NotificationCenter::defaultCenter().reset();
-    }
+    ~PlayerTest() override { platform::ui::Application::shared().reset(); }
 
     std::shared_ptr<ZelPlayerConfig> vodConfig(bool autoplay = true, bool live = true,
                                                const std::string& url = streamUrl) {

@@ -2,34 +2,27 @@
 
 #include "zel/session/ZelMediaSession.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace zel {
 
 /// Reads what a media session keeps to itself, so tests can check its inner bookkeeping.
 class ZelMediaSessionTestPeer {
 public:
-    static const std::shared_ptr<ZelLayerManager>& layerManager(const ZelMediaSession& session) {
-        return session.layerManager();
-    }
-    static const std::shared_ptr<ZelDRMProvider>& drmProvider(const ZelMediaSession& session) {
-        return session.drmProvider();
-    }
+    /// Null after `close()`.
+    static const std::shared_ptr<ZelLayerManager>& layerManager(const ZelMediaSession& session);
+    static const std::shared_ptr<ZelDRMProvider>& drmProvider(const ZelMediaSession& session);
     static const std::optional<std::vector<std::shared_ptr<ZelAnalytics>>>&
-    analytics(const ZelMediaSession& session) {
-        return session.analytics();
-    }
-    static const std::shared_ptr<ZelAdLayer>& adLayer(const ZelMediaSession& session) {
-        return session.adLayer();
-    }
-    static bool hasAdTimer(const ZelMediaSession& session) { return session.hasAdTimer(); }
-    static std::int64_t passedPlaybackTime(const ZelMediaSession& session) {
-        return session.passedPlaybackTime();
-    }
-    static bool hasSubscriptions(const ZelMediaSession& session) {
-        return session.hasSubscriptions();
-    }
-    static bool hasErrorSubscription(const ZelMediaSession& session) {
-        return session.hasErrorSubscription();
-    }
+    analytics(const ZelMediaSession& session);
+    static const std::shared_ptr<ZelAdLayer>& adLayer(const ZelMediaSession& session);
+    static bool hasAdTimer(const ZelMediaSession& session);
+    static std::int64_t passedPlaybackTime(const ZelMediaSession& session);
+    /// Whether the subscriptions to the own state, the asset and the master flag run.
+    static bool hasSubscriptions(const ZelMediaSession& session);
+    static bool hasErrorSubscription(const ZelMediaSession& session);
 };
 
 } // namespace zel

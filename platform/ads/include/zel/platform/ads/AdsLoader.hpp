@@ -33,15 +33,17 @@ public:
     virtual void requestAds(std::shared_ptr<const AdsRequest> request) = 0;
 };
 
-/// Makes ads loaders. The process has one shared backend: the VAST client unless a host or a
-/// test installs another (the scripted ads of the test library).
+/// Makes ads loaders. The process has one shared backend: the VAST client, the scripted ads of
+/// the test library, or a host's own.
 class AdsBackend {
 public:
     virtual ~AdsBackend() = default;
     virtual std::shared_ptr<AdsLoader> makeLoader() = 0;
 
+    /// The backend installed. Throws `std::logic_error` while none is (hosts install it with the
+    /// other platform services, `zel::ZelPlatformServices::install`).
     static std::shared_ptr<AdsBackend> shared();
-    /// Installs the shared backend; null puts the VAST client back.
+    /// Installs the shared backend; null removes it.
     static void setShared(std::shared_ptr<AdsBackend> backend);
 };
 

@@ -56,10 +56,13 @@ enum class AudioRouteChangeReason {
 };
 
 /// The process's audio session: how its sound mixes with others and where it goes. Linux has
-/// no such facility, so this one is simulated: it records the settings, and tests (or a host)
-/// drive the route and the output volume.
+/// no such facility, so this one records the settings and keeps the speaker route; a platform
+/// that learns of route and volume changes derives from it and reports them (the test library's
+/// `SimAudioSession` does so on a test's word).
 class AudioSession {
 public:
+    virtual ~AudioSession() = default;
+
     /// Posted on the default notification centre, on the main loop, with the session as
     /// object and "reason" (AudioRouteChangeReason) in the user info.
     static constexpr const char* kRouteChangeNotification = "AudioSessionRouteChange";
@@ -71,9 +74,9 @@ public:
     AudioSession();
 
     /// Returns false, and sets `error` when given, when the session refuses.
-    bool setCategory(AudioSessionCategory category, AudioSessionMode mode, std::uint32_t options,
-                     std::optional<MediaError>* error = nullptr);
-    bool setActive(bool active, std::optional<MediaError>* error = nullptr);
+    virtual bool setCategory(AudioSessionCategory category, AudioSessionMode mode,
+                             std::uint32_t options, std::optional<MediaError>* error = nullptr);
+    virtual bool setActive(bool active, std::optional<MediaError>* error = nullptr);
 
     AudioSessionCategory category() const { return category_; }
     AudioSessionMode mode() const { return mode_; }
@@ -84,15 +87,10 @@ public:
     float outputVolume() const { return outputVolume_.value(); }
     rx::Observable<float> outputVolumeObservable() const { return outputVolume_.asObservable(); }
 
-    // Simulation.
-    /// Changes the route and posts the route-change notification on the main loop.
-    void
-    simulateRouteChange(AudioRoute route,
-                        AudioRouteChangeReason reason = AudioRouteChangeReason::newDeviceAvailable);
-    void simulateOutputVolume(float volume) { outputVolume_.accept(volume); }
-    /// The next category change or activation fails with `error`.
-    void failNextCategoryChange(MediaError error) { categoryFailure_ = std::move(error); }
-    void failNextActivation(MediaError error) { activationFailure_ = std::move(error); }
+protected:
+    /// Takes the new route and posts the route-change notification on the main loop.
+    void routeDidChange(AudioRoute route, AudioRouteChangeReason reason);
+    void outputVolumeDidChange(float volume) { outputVolume_.accept(volume); }
 
 private:
     AudioSessionCategory category_ = AudioSessionCategory::soloAmbient;
@@ -101,8 +99,6 @@ private:
     bool active_ = false;
     AudioRoute route_{{{AudioPortType::builtInSpeaker, "Speaker"}}};
     rx::ValueRelay<float> outputVolume_{0.5f};
-    std::optional<MediaError> categoryFailure_;
-    std::optional<MediaError> activationFailure_;
 };
 
 const char* toString(AudioPortType type);

@@ -20,8 +20,8 @@ public:
     virtual std::shared_ptr<MediaPlayer> makePlayer() = 0;
     virtual std::shared_ptr<UrlAsset> makeUrlAsset(const std::string& url) = 0;
 
-    /// The backend last installed. Throws `std::logic_error` while none is: a player made
-    /// before the host chose its backend is a mistake of the host, not a state to recover from.
+    /// The backend installed. Throws `std::logic_error` while none is (hosts install it with
+    /// the other platform services, `zel::ZelPlatformServices::install`).
     static std::shared_ptr<MediaBackend> shared();
     /// Installs the shared backend; null uninstalls it.
     static void setShared(std::shared_ptr<MediaBackend> backend);

@@ -81,13 +81,16 @@ private:
 };
 
 /// One implementation of the cast library: simulated receivers in tests, the network sender
-/// for real use. The host installs one; this library picks none itself.
+/// for real use. The host installs one or none (casting stays off); this library picks none
+/// itself.
 class CastLibrary {
 public:
     virtual ~CastLibrary();
     virtual std::shared_ptr<CastContext> makeContext(const CastOptions& options) = 0;
 
-    /// Null while none is installed.
+    /// The library installed. Throws `std::logic_error` while none is (hosts install it with the
+    /// other platform services, `zel::ZelPlatformServices::install`); `CastContext::
+    /// setSharedInstance` answers false instead, so that casting stays off.
     static std::shared_ptr<CastLibrary> shared();
     /// Installs `library`; the shared context of the library installed before goes with it.
     static void setShared(std::shared_ptr<CastLibrary> library);

@@ -60,9 +60,10 @@ public:
     virtual ~HttpLoader();
     virtual void send(HttpRequest request, Completion completion) = 0;
 
-    /// The process's loader: a libcurl one made on first use, unless one was installed.
+    /// The process's loader. Throws `std::logic_error` while none is installed (hosts install
+    /// it with the other platform services, `zel::ZelPlatformServices::install`).
     static std::shared_ptr<HttpLoader> shared();
-    /// Installs `loader` as the shared one; null puts back the default on next use.
+    /// Installs `loader` as the shared one; null removes it.
     static void setShared(std::shared_ptr<HttpLoader> loader);
 };
 

@@ -45,8 +45,6 @@ class CastSenderContext;
 class CastSenderLibrary : public CastLibrary,
                           public std::enable_shared_from_this<CastSenderLibrary> {
 public:
-    /// A new library installed as the process's.
-    static std::shared_ptr<CastSenderLibrary> install(CastSenderSettings settings = {});
     explicit CastSenderLibrary(CastSenderSettings settings) : settings_(settings) {}
 
     std::shared_ptr<CastContext> makeContext(const CastOptions& options) override;
