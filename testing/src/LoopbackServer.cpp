@@ -97,6 +97,16 @@ void resetSocket(int fd) {
     }
 }
 
+// One reset at a time: a handler's scan of the descriptors must not meet another's stand-in
+// half made, nor a stand-in take the place of the descriptor another scan is reading from.
+void resetConnectionOf(int localPort, int remotePort) {
+    static std::mutex resetting;
+    std::lock_guard lock(resetting);
+    if (const int fd = findConnection(localPort, remotePort); fd >= 0) {
+        resetSocket(fd);
+    }
+}
+
 class ListeningServer : public httplib::Server {
 public:
     int listeningSocket() const { return svr_sock_; }
@@ -183,9 +193,7 @@ struct LoopbackServer::Impl {
                              [this] { return stopping; });
         }
         if (reply.resetConnection) {
-            if (const int fd = findConnection(request.local_port, request.remote_port); fd >= 0) {
-                resetSocket(fd);
-            }
+            resetConnectionOf(request.local_port, request.remote_port);
             return;
         }
 
@@ -220,10 +228,8 @@ struct LoopbackServer::Impl {
                                                httplib::DataSink& sink) {
                     if (offset < cut && !sink.write(body.data() + offset, cut - offset))
                         return false;
-                    if (reset) {
-                        if (const int fd = findConnection(local, remote); fd >= 0)
-                            resetSocket(fd);
-                    }
+                    if (reset)
+                        resetConnectionOf(local, remote);
                     // Failing the provider makes the library drop the connection.
                     return false;
                 });

@@ -1,6 +1,7 @@
 #include "zel/platform/GLibRunLoop.hpp"
 
 #include "ThreadSerialQueue.hpp"
+#include "zel/platform/ThreadHandOff.hpp"
 #include "zel/platform/Timer.hpp"
 
 #include <glib.h>
@@ -43,6 +44,7 @@ struct GLibRunLoop::Impl {
 
     static gboolean runClosure(gpointer data) {
         auto* closure = static_cast<Closure*>(data);
+        ZEL_HAND_OFF_ACQUIRE(closure);
         Block block = std::move(closure->block);
         closure->block = nullptr;
         if (block)
@@ -52,6 +54,8 @@ struct GLibRunLoop::Impl {
 
     static void freeClosure(gpointer data) {
         auto* closure = static_cast<Closure*>(data);
+        // A source destroyed before it ran is freed wherever it was destroyed.
+        ZEL_HAND_OFF_ACQUIRE(closure);
         closure->impl->untrack(closure->source);
         delete closure;
     }
@@ -60,12 +64,16 @@ struct GLibRunLoop::Impl {
         auto* closure = new Closure{this, source, std::move(block)};
         g_source_set_callback(source, &Impl::runClosure, closure, &Impl::freeClosure);
         track(source);
+        // The block was made on the posting thread; GLib's context lock, which orders it
+        // before the dispatch, is invisible to ThreadSanitizer.
+        ZEL_HAND_OFF_RELEASE(closure);
         g_source_attach(source, context);
         g_source_unref(source);
     }
 
     static gboolean dispatchTimer(GSource* source, GSourceFunc, gpointer) {
         auto* timerSource = reinterpret_cast<TimerSource*>(source);
+        ZEL_HAND_OFF_ACQUIRE(timerSource);
         std::shared_ptr<Timer> timer = *timerSource->timer;
         timer->fire();
         if (!timer->repeats() || !timer->isValid())
@@ -82,6 +90,7 @@ struct GLibRunLoop::Impl {
 
     static void finalizeTimer(GSource* source) {
         auto* timerSource = reinterpret_cast<TimerSource*>(source);
+        ZEL_HAND_OFF_ACQUIRE(timerSource);
         timerSource->impl->untrack(source);
         delete timerSource->timer;
         timerSource->timer = nullptr;
@@ -135,6 +144,7 @@ std::shared_ptr<Timer> GLibRunLoop::scheduleTimer(double interval, bool repeats,
     g_source_set_ready_time(source, g_get_monotonic_time() +
                                         static_cast<gint64>(std::max(0.0, interval) * 1e6));
     impl_->track(source);
+    ZEL_HAND_OFF_RELEASE(timerSource);
     g_source_attach(source, impl_->context);
     g_source_unref(source);
     return timer;

@@ -40,8 +40,8 @@ ClearKeyService::token(const std::optional<std::string>& authorization) const {
 
 ClearKeyService::Reply ClearKeyService::licence(const std::string& token,
                                                 const std::string& body) const {
-    if (licenceError)
-        return refuse(*licenceError, "licence refused");
+    if (const int status = licenceError.load())
+        return refuse(status, "licence refused");
     if (token != token_)
         return refuse(403, "bad token");
     if (body.rfind("spc=", 0) != 0)

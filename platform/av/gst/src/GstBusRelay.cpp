@@ -3,6 +3,7 @@
 #include "GstRefTraits.hpp"
 
 #include "zel/platform/RunLoop.hpp"
+#include "zel/platform/ThreadHandOff.hpp"
 
 #include <deque>
 #include <mutex>
@@ -24,6 +25,7 @@ namespace {
 using QueuePtr = std::shared_ptr<GstBusRelay::Queue>;
 
 void deleteQueueBox(gpointer data) {
+    ZEL_HAND_OFF_ACQUIRE(data);
     delete static_cast<QueuePtr*>(data);
 }
 
@@ -33,12 +35,17 @@ GstBusRelay::GstBusRelay(GstElement* pipeline, Handler handler)
     : queue_(std::make_shared<Queue>()), handler_(std::move(handler)) {
     queue_->owner = this;
     auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline));
+    auto* box = new QueuePtr(queue_);
+    ZEL_HAND_OFF_RELEASE(box);
     gst_bus_set_sync_handler(
         bus.get(),
         [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
             // Returning DROP hands the message's reference to this handler: the queue keeps
             // it, or it is released here.
             auto owned = GstRef<GstMessage>::adopt(message);
+            // The box was made on the thread that built the relay; the streaming threads
+            // reach it through the bus's lock.
+            ZEL_HAND_OFF_ACQUIRE(data);
             auto queue = *static_cast<QueuePtr*>(data);
             bool post = false;
             {
@@ -58,7 +65,7 @@ GstBusRelay::GstBusRelay(GstElement* pipeline, Handler handler)
             }
             return GST_BUS_DROP;
         },
-        new QueuePtr(queue_), deleteQueueBox);
+        box, deleteQueueBox);
 }
 
 GstBusRelay::~GstBusRelay() {

@@ -8,6 +8,7 @@
 #include "VideoFrameReader.hpp"
 
 #include "zel/platform/RunLoop.hpp"
+#include "zel/platform/ThreadHandOff.hpp"
 
 #include <gst/gst.h>
 
@@ -50,6 +51,7 @@ namespace {
 using SharedPtr = std::shared_ptr<PlaybinPipeline::Shared>;
 
 void deleteSharedClosure(gpointer data, GClosure*) {
+    ZEL_HAND_OFF_ACQUIRE(data);
     delete static_cast<SharedPtr*>(data);
 }
 
@@ -77,11 +79,16 @@ PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEven
     bus_ = std::make_unique<GstBusRelay>(
         pipeline_.get(), [this](GstMessage* message) { messages_->handle(message); });
 
+    auto* box = new SharedPtr(shared_);
+    ZEL_HAND_OFF_RELEASE(box);
     g_signal_connect_data(pipeline_.get(), "deep-element-added",
                           G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
+                              // Made here, read on a streaming thread that GStreamer's own
+                              // task pool may have started long before.
+                              ZEL_HAND_OFF_ACQUIRE(data);
                               elementAdded(element, *static_cast<SharedPtr*>(data));
                           }),
-                          new SharedPtr(shared_), deleteSharedClosure, GConnectFlags(0));
+                          box, deleteSharedClosure, GConnectFlags(0));
 
     gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
 }

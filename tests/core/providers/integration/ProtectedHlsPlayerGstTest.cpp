@@ -122,9 +122,10 @@ struct ProtectedPlayback {
         return gst.waitUntil([&] { return log->active || log->failure; }, 40);
     }
 
+    // Made before the servers that answer with it, so that it goes only once they have stopped.
+    test::ClearKeyService keys{test::HlsAesTestMedia::key(), viewer, drmToken};
     test::GstTestPlatform gst{test::HlsAesTestMedia::folder()};
     test::LoopbackServer& server = *gst.server;
-    test::ClearKeyService keys{test::HlsAesTestMedia::key(), viewer, drmToken};
     std::shared_ptr<platform::ui::ViewController> root;
     platform::ui::WindowPtr window;
     std::shared_ptr<platform::ui::View> container;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,12 +30,13 @@ public:
     /// `token`: the licence request's query item "token"; `body`: its form body.
     Reply licence(const std::string& token, const std::string& body) const;
 
+    // Set by a test while its server's threads answer with the service.
     /// Answer licences with another key than the stream's.
-    bool wrongKey = false;
+    std::atomic<bool> wrongKey{false};
     /// Answer licences with the key set itself, not wrapped in "ckc".
-    bool bareKeySet = false;
-    /// Answer licences with this status and an error body instead.
-    std::optional<int> licenceError;
+    std::atomic<bool> bareKeySet{false};
+    /// Answer licences with this status and an error body instead (0: answer them).
+    std::atomic<int> licenceError{0};
 
 private:
     std::vector<std::uint8_t> key_;
