@@ -1,3 +1,4 @@
+#include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/ads/LinkOpener.hpp"
 #include "zel/platform/ads/VastClient.hpp"
 #include "zel/platform/ui/Application.hpp"

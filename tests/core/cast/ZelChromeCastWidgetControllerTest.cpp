@@ -344,17 +344,17 @@ TEST_F(WidgetControllerTest, TheExpandedControllerFollowsTheReceiverAndItsScrubS
     playing.streamPosition = 120;
     tv->sendStatus(playing);
     sim.runUntilIdle();
-    EXPECT_EQ(expanded->durationTimeLabel()->text(), "10:00");
-    EXPECT_EQ(expanded->elapsedTimeLabel()->text(), "02:00");
-    EXPECT_FLOAT_EQ(expanded->progressSlider()->value(), 0.2f);
+    EXPECT_EQ(parts(*expanded).durationTimeLabel()->text(), "10:00");
+    EXPECT_EQ(parts(*expanded).elapsedTimeLabel()->text(), "02:00");
+    EXPECT_FLOAT_EQ(parts(*expanded).progressSlider()->value(), 0.2f);
     tv->sendMessage("urn:x-cast:zelpy.streamPositionData",
                     R"({"type":"vod","currentTime":150,"details":{"duration":600}})");
     sim.runUntilIdle();
-    EXPECT_EQ(expanded->elapsedTimeLabel()->text(), "02:30");
-    EXPECT_FLOAT_EQ(expanded->progressSlider()->value(), 0.25f);
+    EXPECT_EQ(parts(*expanded).elapsedTimeLabel()->text(), "02:30");
+    EXPECT_FLOAT_EQ(parts(*expanded).progressSlider()->value(), 0.25f);
 
     tv->commands.clear();
-    const auto& slider = expanded->progressSlider();
+    const auto& slider = parts(*expanded).progressSlider();
     slider->sendActions(touchDown);
     slider->setValue(0.5);
     slider->sendActions(valueChanged);

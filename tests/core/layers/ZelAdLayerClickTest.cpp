@@ -1,5 +1,6 @@
 #include "zel/layers/ZelAdLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
+#include "zel/platform/NotificationCenter.hpp"
 #include "zel/platform/ads/LinkOpener.hpp"
 #include "zel/platform/ads/VastClient.hpp"
 #include "zel/platform/ui/TapGestureRecognizer.hpp"
