@@ -1,16 +1,49 @@
 'use strict';
 // An independent cast client drives zelplayer-receiver through launch, load, pause, play, seek,
 // volume and stop. A second independent client joins the same application and must hear every
-// change as a broadcast status: such clients raise status events for broadcasts alone.
+// change as a broadcast status: such clients raise status events for broadcasts alone. With
+// --play the receiver really plays an HLS clip that ffmpeg makes and this script serves; the
+// statuses then follow the player (position, duration, silence while paused).
 //
-// usage: node drive-receiver.js ZELPLAYER_RECEIVER
+// usage: node drive-receiver.js ZELPLAYER_RECEIVER [--play]
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
 const { log, fail, bound, check, start, eventually, call, requirePackage } = require('./lib/peers');
 
 const { Client, DefaultMediaReceiver } = requirePackage('castv2-client');
 
 const receiverPath = process.argv[2];
-if (!receiverPath) fail(new Error('usage: node drive-receiver.js ZELPLAYER_RECEIVER'));
-bound(60);
+const play = process.argv[3] === '--play';
+if (!receiverPath) fail(new Error('usage: node drive-receiver.js ZELPLAYER_RECEIVER [--play]'));
+bound(play ? 90 : 60);
+
+const delay = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+
+/// A 20 s HLS clip served on 127.0.0.1; its address.
+async function serveClip() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zel-interop-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  execFileSync('ffmpeg', [
+    '-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=duration=20:size=320x180:rate=25',
+    '-f', 'lavfi', '-i', 'sine=frequency=440:duration=20', '-c:v', 'libx264', '-preset',
+    'ultrafast', '-g', '25', '-c:a', 'aac', '-shortest', '-f', 'hls', '-hls_time', '2',
+    '-hls_playlist_type', 'vod', '-hls_segment_filename', path.join(dir, 'seg%d.ts'),
+    path.join(dir, 'clip.m3u8'),
+  ], { timeout: 30000 });
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname);
+    fs.readFile(path.join(dir, name), (error, body) => {
+      response.statusCode = error ? 404 : 200;
+      response.end(error ? '' : body);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.unref();
+  return `http://127.0.0.1:${server.address().port}/clip.m3u8`;
+}
 
 async function connect(port, name) {
   const client = new Client();
@@ -21,7 +54,9 @@ async function connect(port, name) {
 }
 
 async function main() {
-  const receiver = start('receiver', receiverPath, ['--port', '0', '--scripted', '--seconds', '55']);
+  const contentId = play ? await serveClip() : 'http://127.0.0.1:9/interop/clip.m3u8';
+  const receiver = start('receiver', receiverPath,
+                         ['--port', '0', ...(play ? [] : ['--scripted']), '--seconds', '85']);
   const [, port] = await receiver.line(/listening on 127\.0\.0\.1:(\d+)/, 20);
 
   // The observer is connected before anything happens, so it hears every broadcast.
@@ -52,28 +87,44 @@ async function main() {
   // the application before the driver loads anything.
   check((await call(joined, 'getStatus')) === undefined, 'no media before the load');
 
+  // Played, the duration is the one the player finds; scripted, the one the sender gave.
   const media = {
-    contentId: 'http://127.0.0.1:9/interop/clip.m3u8',
+    contentId,
     contentType: 'application/x-mpegURL',
     streamType: 'BUFFERED',
-    duration: 20,
+    ...(play ? {} : { duration: 20 }),
     metadata: { metadataType: 0, title: 'Interop clip' },
   };
   const loaded = await call(app, 'load', media, { autoplay: true, currentTime: 2 });
   const session = loaded.mediaSessionId;
   check(session > 0 && loaded.playerState === 'PLAYING' && loaded.currentTime === 2,
         'the load answer: a media session, playing from 2 s');
-  check(loaded.media && loaded.media.contentId === media.contentId && loaded.media.duration === 20,
-        'the load answer carries the media and its duration');
+  check(loaded.media && loaded.media.contentId === media.contentId &&
+        loaded.media.duration === (play ? undefined : 20),
+        'the load answer carries the media (and the duration given)');
   await eventually(observed, (s) => s.mediaSessionId === session && s.playerState === 'PLAYING',
                    'the observer hears the load');
   // The client takes its media session from the broadcast, not from the answer.
   await eventually(driverMediaStatuses, (s) => s.mediaSessionId === session,
                    'the driver hears its load as a status event');
+  if (play) {
+    const moving = await eventually(
+      observed, (s) => s.playerState === 'PLAYING' && s.currentTime > 3 && s.media.duration > 0,
+      'playing, the position moves and the duration is known', 20);
+    check(Math.abs(moving.media.duration - 20) < 0.5, `the player's duration (${moving.media.duration} s)`);
+  }
 
   const paused = await call(app, 'pause');
   check(paused.playerState === 'PAUSED' && paused.mediaSessionId === session, 'pause answered PAUSED');
   await eventually(observed, (s) => s.playerState === 'PAUSED', 'the observer hears the pause');
+  if (play) {
+    // The player may report where it really stopped once; then nothing moves.
+    await delay(1.5);
+    const quietFrom = observed.length;
+    await delay(2.5);
+    check(observed.length === quietFrom && observed[quietFrom - 1].playerState === 'PAUSED',
+          'paused, no status is sent while nothing changes');
+  }
 
   const played = await call(app, 'play');
   check(played.playerState === 'PLAYING', 'play answered PLAYING');
@@ -84,6 +135,10 @@ async function main() {
   const sought = await call(app, 'seek', 12.5);
   check(sought.currentTime === 12.5 && sought.playerState === 'PLAYING', 'seek answered 12.5 s');
   await eventually(observed, (s) => s.currentTime === 12.5, 'the observer hears the seek');
+  if (play) {
+    await eventually(observed, (s) => s.playerState === 'PLAYING' && s.currentTime > 13,
+                     'playing on from the new position', 15);
+  }
 
   const volume = await call(driver, 'setVolume', { level: 0.25 });
   check(volume.level === 0.25, 'the volume answer has the new level');
@@ -98,6 +153,7 @@ async function main() {
   await eventually(observed, (s) => s.playerState === 'IDLE' && s.idleReason === 'CANCELLED',
                    'the observer hears the stop');
   // Whatever the stop broadcast is on the observer's connection before this answer.
+  if (play) await delay(2.5); // a playing receiver reported every second: now it is silent
   const afterStop = await call(joined, 'getStatus');
   check(afterStop && afterStop.playerState === 'IDLE', 'asked again, the media is IDLE');
   check(observed.filter((s) => s.playerState === 'IDLE').length === 1,
@@ -106,6 +162,7 @@ async function main() {
   await eventually(driverMediaStatuses, (s) => s.playerState === 'IDLE',
                    'the driver hears its own stop as a status event');
   const states = driverMediaStatuses.map((s) => s.playerState)
+                     .filter((state) => state !== 'BUFFERING')
                      .filter((state, i, all) => i === 0 || all[i - 1] !== state);
   check(JSON.stringify(states) === JSON.stringify(['PLAYING', 'PAUSED', 'PLAYING', 'IDLE']),
         `the driver heard each of its changes: ${states.join(', ')}`);

@@ -31,6 +31,7 @@ let application = null;
 let media = null;
 const volume = { level: 1, muted: false };
 const connected = new Map(); // client id -> sender ids connected to the application
+const pongs = []; // senders that answered the receiver's PING
 
 function send(client, from, to, namespace, message) {
   if (server.clients[client]) server.send(client, from, to, namespace, JSON.stringify(message));
@@ -66,8 +67,11 @@ server.on('message', (client, source, destination, namespace, data) => {
   const requestId = message.requestId;
   if (namespace === ns.heartbeat) {
     if (message.type === 'PING') send(client, destination, source, ns.heartbeat, { type: 'PONG' });
+    if (message.type === 'PONG') pongs.push(source);
     return;
   }
+  if (namespace === ns.connection && message.type === 'CONNECT' && destination === platform)
+    send(client, platform, source, ns.heartbeat, { type: 'PING' });
   heard.push({ namespace, type: message.type, destination, message, at: Date.now() });
   if (namespace === ns.connection) {
     if (destination === transport && message.type === 'CONNECT') connected.get(client).add(source);
@@ -162,6 +166,8 @@ async function main() {
   check(code === 0, `the demo's round trip completes (exit code ${code}, signal ${signal})`);
 
   check(types(ns.connection).includes('CONNECT'), 'the sender connects to the platform');
+  check(pongs.length > 0, 'the sender answers the receiver\'s PING');
+  log(`the load: ${JSON.stringify(heard.find((m) => m.type === 'LOAD').message)}`);
   check(heard.some((m) => m.namespace === ns.connection && m.type === 'CONNECT' &&
                           m.destination === transport),
         'the sender connects to the application\'s transport');
