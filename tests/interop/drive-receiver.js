@@ -118,8 +118,9 @@ async function main() {
   check(paused.playerState === 'PAUSED' && paused.mediaSessionId === session, 'pause answered PAUSED');
   await eventually(observed, (s) => s.playerState === 'PAUSED', 'the observer hears the pause');
   if (play) {
-    // The player may report where it really stopped once; then nothing moves.
-    await delay(1.5);
+    // The player may report where it really stopped once (it reports every second); then
+    // nothing moves.
+    await delay(2.2);
     const quietFrom = observed.length;
     await delay(2.5);
     check(observed.length === quietFrom && observed[quietFrom - 1].playerState === 'PAUSED',
