@@ -25,7 +25,7 @@ namespace {
 
 void usage() {
     std::puts("usage: zelplayer-receiver [--port N] [--scripted] [--seconds N]\n"
-              "  --port N     listen on 127.0.0.1:N (default 8009)\n"
+              "  --port N     listen on 127.0.0.1:N (default 8009; 0 picks a free port)\n"
               "  --scripted   answer commands without playing (play mode otherwise)\n"
               "  --seconds N  stop after N seconds (default: run until interrupted)");
 }
@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
         } else if ((arg == "--port" || arg == "--seconds") && i + 1 < argc) {
             char* end = nullptr;
             const double value = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || value <= 0 ||
-                (arg == "--port" && (value > 65535 || value != static_cast<int>(value)))) {
+            // A port of 0 asks for any free one (the listening line names it); a run of 0 s
+            // would end before anything could connect.
+            const bool portOK = value >= 0 && value <= 65535 && value == static_cast<int>(value);
+            if (end == argv[i] || *end != '\0' || (arg == "--port" ? !portOK : value <= 0)) {
                 usage();
                 return 2;
             }

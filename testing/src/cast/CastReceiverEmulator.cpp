@@ -199,10 +199,9 @@ bool CastReceiverEmulator::listen() {
     return true;
 }
 
-void CastReceiverEmulator::toOtherConnections(const Peer& requester, const std::string& status) {
-    for (const auto& other : std::vector(peers_))
-        if (other.get() != &requester)
-            send(*other, platformID, "*", receiverNs, status);
+void CastReceiverEmulator::toEveryConnection(const std::string& status) {
+    for (const auto& peer : std::vector(peers_))
+        send(*peer, platformID, "*", receiverNs, status);
 }
 
 void CastReceiverEmulator::checkSenders() {
@@ -261,10 +260,10 @@ void CastReceiverEmulator::send(Peer& peer, const std::string& from, const std::
 }
 
 void CastReceiverEmulator::toApplicationSenders(const std::string& protocolNamespace,
-                                                const std::string& payload, const Peer* except) {
+                                                const std::string& payload) {
     // Once per connection, to every sender on it that is connected to the application.
     for (const auto& peer : std::vector(peers_))
-        if (peer.get() != except && !peer->applicationSenders.empty())
+        if (!peer->applicationSenders.empty())
             send(*peer, transportID_, "*", protocolNamespace, payload);
 }
 
@@ -389,11 +388,12 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
                 {"type", "LAUNCH_ERROR"}, {"requestId", requestID}, {"reason", "BAD_PARAMETER"}});
             return;
         }
-        if (!appID_ || *appID_ != found->get<std::string>()) {
+        const bool launched = !appID_ || *appID_ != found->get<std::string>();
+        if (launched)
             runApplication(found->get<std::string>());
-            toOtherConnections(peer, receiverStatus(0));
-        }
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
+        if (launched)
+            toEveryConnection(receiverStatus(0));
     } else if (type == "STOP") {
         stopApplication();
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
@@ -406,7 +406,7 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
         deviceVolume_ = volume->level.value_or(deviceVolume_);
         deviceMuted_ = volume->muted.value_or(deviceMuted_);
         send(peer, platformID, source, receiverNs, receiverStatus(requestID));
-        toOtherConnections(peer, receiverStatus(0));
+        toEveryConnection(receiverStatus(0));
     } else {
         reply(invalidRequest(requestID, "INVALID_COMMAND"));
     }
@@ -428,13 +428,13 @@ void CastReceiverEmulator::mediaMessage(Peer& peer, const std::string& source, c
         answer(mediaStatus(requestID));
         return;
     }
-    // The requester hears the outcome in its answer; everyone else in a broadcast, if the
-    // request changed anything.
+    // The requester hears the outcome in its answer, then every sender, the requester
+    // included, in a broadcast if the request changed anything: independent senders learn
+    // the media session and raise status events from broadcasts alone.
     struct Answered {
         CastReceiverEmulator& self;
-        Peer& peer;
-        ~Answered() { self.broadcastIfChanged(&peer); }
-    } answered{*this, peer};
+        ~Answered() { self.broadcastIfChanged(); }
+    } answered{*this};
     if (type == "LOAD") {
         const auto media = message.find("media");
         if (failsLoads || media == message.end() || !media->is_object()) {
@@ -567,7 +567,7 @@ void CastReceiverEmulator::followPlayer() {
         // What a receiver says of media it cannot play.
         media_->playerState = "IDLE";
         media_->idleReason = "ERROR";
-        broadcastIfChanged(nullptr);
+        broadcastIfChanged();
         return;
     }
     if (media_->playerState != "IDLE") {
@@ -584,7 +584,7 @@ void CastReceiverEmulator::followPlayer() {
             break;
         }
     }
-    broadcastIfChanged(nullptr);
+    broadcastIfChanged();
     json position = {{"type", media_->live ? "live" : "vod"}, {"currentTime", media_->currentTime}};
     if (media_->duration > 0)
         position["details"] = {{"duration", media_->duration}};
@@ -653,12 +653,12 @@ void CastReceiverEmulator::broadcastMediaStatus() {
     toApplicationSenders(mediaNs, lastBroadcast_);
 }
 
-void CastReceiverEmulator::broadcastIfChanged(const Peer* requester) {
+void CastReceiverEmulator::broadcastIfChanged() {
     auto status = mediaStatus(0);
     if (status == lastBroadcast_)
         return;
     lastBroadcast_ = std::move(status);
-    toApplicationSenders(mediaNs, lastBroadcast_, requester);
+    toApplicationSenders(mediaNs, lastBroadcast_);
 }
 
 void CastReceiverEmulator::sendRaw(const std::vector<std::uint8_t>& bytes) {

@@ -214,9 +214,10 @@ TEST_F(CastReceiverEmulatorTest, UnreadableMessagesGetAnErrorReplyAndChangeNothi
     EXPECT_FALSE(sender.closed);
 }
 
-// Answers go to the requester with its request id; what changed goes to every other sender
-// of the application as a broadcast (destination "*", no request id); a status request changes
-// nothing and is answered only.
+// Answers go to the requester with its request id; what changed goes to every sender of the
+// application, the requester included, as a broadcast after the answer (destination "*", no
+// request id): independent senders take the media session from broadcasts alone. A status
+// request changes nothing and is answered only.
 TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
     auto& first = connect("sender-1");
     auto& second = connect("sender-2");
@@ -228,7 +229,13 @@ TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
     const auto loaded = ask(first, transport, mediaNs,
                             R"({"type":"LOAD","requestId":5,"media":{"contentId":"x"}})");
     EXPECT_EQ(loaded["requestId"], 5);
-    EXPECT_EQ(first.on(mediaNs).back().first, "sender-1");
+    drain(first);
+    const auto heardByRequester = first.on(mediaNs);
+    ASSERT_EQ(heardByRequester.size(), 2u);
+    EXPECT_EQ(heardByRequester[0].first, "sender-1");
+    EXPECT_EQ(heardByRequester[1].first, "*");
+    EXPECT_EQ(heardByRequester[1].second["requestId"], 0);
+    EXPECT_EQ(heardByRequester[1].second["status"][0]["playerState"], "PLAYING");
     ASSERT_TRUE(loop->runUntil([&] { return !second.on(mediaNs, secondBefore).empty(); }, 5));
     auto broadcast = second.on(mediaNs, secondBefore);
     ASSERT_EQ(broadcast.size(), 1u);
@@ -236,8 +243,9 @@ TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
     EXPECT_EQ(broadcast[0].second["requestId"], 0);
     EXPECT_EQ(broadcast[0].second["status"][0]["playerState"], "PLAYING");
 
-    // The device volume: the answer to its sender, the news to the others.
+    // The device volume: the answer to its sender, the news to everyone.
     const auto secondReceiverBefore = second.on(receiverNs).size();
+    const auto firstReceiverBefore = first.heard.size();
     const auto volume = ask(first, "receiver-0", receiverNs,
                             R"({"type":"SET_VOLUME","requestId":8,"volume":{"level":0.25}})");
     EXPECT_EQ(volume["status"]["volume"]["level"], 0.25);
@@ -245,6 +253,11 @@ TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
         loop->runUntil([&] { return second.on(receiverNs).size() > secondReceiverBefore; }, 5));
     EXPECT_EQ(second.on(receiverNs).back().first, "*");
     EXPECT_EQ(second.on(receiverNs).back().second["requestId"], 0);
+    drain(first);
+    const auto firstReceiver = first.on(receiverNs, firstReceiverBefore);
+    ASSERT_EQ(firstReceiver.size(), 3u) << "the answer, the broadcast, the drain's answer";
+    EXPECT_EQ(firstReceiver[1].first, "*");
+    EXPECT_EQ(firstReceiver[1].second["status"]["volume"]["level"], 0.25);
 
     // A status request and a pause from the second sender: the first hears only the pause.
     const auto firstBefore = first.on(mediaNs).size();

@@ -122,14 +122,13 @@ private:
                       const std::string& type);
     void send(Peer& peer, const std::string& from, const std::string& to,
               const std::string& protocolNamespace, const std::string& payload);
-    void toApplicationSenders(const std::string& protocolNamespace, const std::string& payload,
-                              const Peer* except = nullptr);
-    /// Broadcasts the media status when it differs from the last one broadcast, to every
-    /// connection but the requester's (which had it in its answer).
-    void broadcastIfChanged(const Peer* requester);
+    void toApplicationSenders(const std::string& protocolNamespace, const std::string& payload);
+    /// Broadcasts the media status to every sender of the application when it differs from
+    /// the last one broadcast.
+    void broadcastIfChanged();
     void checkSenders();
-    /// A receiver status to every connection but the requester's (it had its answer).
-    void toOtherConnections(const Peer& requester, const std::string& status);
+    /// A receiver status to every connection, the requester's after its answer.
+    void toEveryConnection(const std::string& status);
     std::string receiverStatus(std::int64_t requestID) const;
     std::string mediaStatus(std::int64_t requestID) const;
     void load(const std::string& url, double position, bool autoplay);
