@@ -173,7 +173,6 @@ TEST(MediaSessionAdsOverGstreamer, UnplayableAdsLeaveTheContentPlayingToItsEnd) 
                       "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad>"
                       "</VAST>",
                   {{"Content-Type", "application/xml"}});
-    platform::ads::AdsBackend::setShared(nullptr); // the VAST client
 
     auto config = ZelPlayerConfig::create(gst.server->url("/vod/index.m3u8"));
     auto advertisement = config->advertisement();
