@@ -60,32 +60,6 @@ std::shared_ptr<AdsBackend> installedBackend;
 
 } // namespace
 
-const char* toString(AdEventType type) {
-    switch (type) {
-    case AdEventType::loaded:
-        return "loaded";
-    case AdEventType::started:
-        return "started";
-    case AdEventType::firstQuartile:
-        return "firstQuartile";
-    case AdEventType::midpoint:
-        return "midpoint";
-    case AdEventType::thirdQuartile:
-        return "thirdQuartile";
-    case AdEventType::complete:
-        return "complete";
-    case AdEventType::skipped:
-        return "skipped";
-    case AdEventType::paused:
-        return "paused";
-    case AdEventType::resumed:
-        return "resumed";
-    case AdEventType::allAdsCompleted:
-        return "allAdsCompleted";
-    }
-    return "unknown";
-}
-
 std::shared_ptr<AdsLoader> VastClient::makeLoader() {
     return std::make_shared<VastAdsLoader>();
 }
