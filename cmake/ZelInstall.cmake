@@ -2,28 +2,36 @@
 # (zelplayer), with its public headers and the resources it finds beside itself at run time.
 include(CMakePackageConfigHelpers)
 
-# Link order: each library before the ones it uses.
-set(zel_installed_libraries zelplayer)
-foreach(name zel_platform_av_gst zel_platform_ads zel_platform_cast_sender zel_platform_cast zel_platform_ui zel_platform_av zel_platform_net
-             zel_platform_foundation)
-    if(TARGET ${name})
-        list(APPEND zel_installed_libraries ${name})
-    endif()
-endforeach()
+# The package needs only what the built libraries need: read by ZelPlayerConfig.cmake.in and
+# zelplayer.pc.in.
+get_property(ZEL_PACKAGE_FIND GLOBAL PROPERTY ZEL_PACKAGE_FIND)
+get_property(ZEL_PACKAGE_PKG_CONFIG GLOBAL PROPERTY ZEL_PACKAGE_PKG_CONFIG)
 
-install(TARGETS ${zel_installed_libraries}
+# Every module library that was built (the optional facilities only when switched on), each
+# before the ones it uses, and the umbrella target `zelplayer` over the component's modules.
+zel_module_targets_in_link_order(zel_installed_libraries)
+install(TARGETS zelplayer ${zel_installed_libraries}
         EXPORT ZelPlayerTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-foreach(headers include platform/foundation/include platform/net/include platform/av/include
-                platform/av/gst/include platform/ui/include platform/cast/include
-                platform/cast/sender/include
-                platform/ads/include)
+# The public headers of the component and of each platform library that was built.
+set(zel_header_dirs include)
+foreach(module ${ZEL_MODULES})
+    list(GET ZEL_MODULE_${module}_PREFIXES 0 first)
+    if(first MATCHES "^platform/" AND TARGET ${ZEL_MODULE_${module}_TARGET})
+        list(APPEND zel_header_dirs ${first}include)
+    endif()
+endforeach()
+foreach(headers ${zel_header_dirs})
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${headers})
+        set(left_out "")
+        if(NOT ZEL_WITH_VAST AND headers STREQUAL "platform/ads/include")
+            set(left_out PATTERN "Vast*.hpp" EXCLUDE)
+        endif()
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-                FILES_MATCHING PATTERN "*.hpp")
+                FILES_MATCHING PATTERN "*.hpp" ${left_out})
     endif()
 endforeach()
 
@@ -42,7 +50,21 @@ install(FILES ${PROJECT_BINARY_DIR}/ZelPlayerConfig.cmake
 
 set(zel_pc_libs "")
 foreach(name ${zel_installed_libraries})
-    string(APPEND zel_pc_libs " -l${name}")
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+        string(APPEND zel_pc_libs " -l${name}")
+    endif()
 endforeach()
+set(zel_pc_requires "")
+foreach(entry ${ZEL_PACKAGE_PKG_CONFIG})
+    string(REGEX REPLACE "^[^:]*:" "" modules "${entry}")
+    string(REPLACE "|" " " modules "${modules}")
+    string(APPEND zel_pc_requires " ${modules}")
+endforeach()
+string(STRIP "${zel_pc_requires}" zel_pc_requires)
+# Relocatable: the prefix is found from where the file lies.
+file(RELATIVE_PATH zel_pc_prefix_from_pcfiledir "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig"
+     "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" zel_pc_prefix_from_pcfiledir "${zel_pc_prefix_from_pcfiledir}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zelplayer.pc.in ${PROJECT_BINARY_DIR}/zelplayer.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zelplayer.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -65,7 +65,9 @@ std::string vastDocument(const std::string& base, const std::string& slot) {
 }
 
 std::string readImage(const std::string& name) {
-    std::ifstream in(std::string(ZEL_EXAMPLES_DIR) + "/demo/images/" + name, std::ios::binary);
+    std::string path = ZEL_EXAMPLES_DIR "/demo/images/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

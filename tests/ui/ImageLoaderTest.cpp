@@ -17,7 +17,9 @@ using zel::test::SimPlatform;
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
+    std::string path = ZEL_TEST_DATA_DIR "/images/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

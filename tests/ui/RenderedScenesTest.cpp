@@ -21,10 +21,8 @@ constexpr double scale = 2;
 // Scenes drawn at 2x over white, with images from the test data.
 class RenderedScenesTest : public ::testing::Test {
 protected:
-    void SetUp() override { Image::setImageDirectory(std::string(ZEL_TEST_DATA_DIR) + "/images"); }
-    void TearDown() override {
-        Image::setImageDirectory(std::string(ZEL_RESOURCES_DIR) + "/images");
-    }
+    void SetUp() override { Image::setImageDirectory(ZEL_TEST_DATA_DIR "/images"); }
+    void TearDown() override { Image::setImageDirectory(ZEL_RESOURCES_DIR "/images"); }
 
     std::shared_ptr<View> scene(double w, double h) {
         auto root = View::create({0, 0, w, h});

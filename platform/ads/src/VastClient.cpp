@@ -56,53 +56,14 @@ private:
     std::shared_ptr<BeaconSender> beacons_ = BeaconSender::create();
 };
 
-std::mutex backendMutex;
-std::shared_ptr<AdsBackend> installedBackend;
-
 } // namespace
-
-const char* toString(AdEventType type) {
-    switch (type) {
-    case AdEventType::loaded:
-        return "loaded";
-    case AdEventType::started:
-        return "started";
-    case AdEventType::firstQuartile:
-        return "firstQuartile";
-    case AdEventType::midpoint:
-        return "midpoint";
-    case AdEventType::thirdQuartile:
-        return "thirdQuartile";
-    case AdEventType::complete:
-        return "complete";
-    case AdEventType::skipped:
-        return "skipped";
-    case AdEventType::clicked:
-        return "clicked";
-    case AdEventType::paused:
-        return "paused";
-    case AdEventType::resumed:
-        return "resumed";
-    case AdEventType::allAdsCompleted:
-        return "allAdsCompleted";
-    }
-    return "unknown";
-}
 
 std::shared_ptr<AdsLoader> VastClient::makeLoader() {
     return std::make_shared<VastAdsLoader>();
 }
 
-std::shared_ptr<AdsBackend> AdsBackend::shared() {
-    std::lock_guard lock(backendMutex);
-    if (!installedBackend)
-        throw std::logic_error("no ads backend installed: see zel::ZelPlatformServices::install");
-    return installedBackend;
-}
-
-void AdsBackend::setShared(std::shared_ptr<AdsBackend> backend) {
-    std::lock_guard lock(backendMutex);
-    installedBackend = std::move(backend);
+std::shared_ptr<AdsBackend> makeDefaultAdsBackend() {
+    return std::make_shared<VastClient>();
 }
 
 } // namespace zel::platform::ads

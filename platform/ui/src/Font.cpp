@@ -8,6 +8,7 @@
 #include FT_ADVANCES_H
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -146,8 +147,12 @@ struct FontRegistry::State {
 };
 
 FontRegistry::FontRegistry() : state_(std::make_shared<State>()) {
-    state_->directories = {(libraryResourcesDirectory() / "fonts").string(), robotoDirectory,
-                           std::string(robotoDirectory) + "/RobotoTTF"};
+    // One at a time, and joined as paths: GCC 12 at -O2 takes a moved `string + "..."` in a
+    // braced list for a copy past the list's end (-Warray-bounds).
+    auto& directories = state_->directories;
+    directories.push_back((libraryResourcesDirectory() / "fonts").string());
+    directories.emplace_back(robotoDirectory);
+    directories.push_back((std::filesystem::path(robotoDirectory) / "RobotoTTF").string());
 }
 
 FontRegistry& FontRegistry::shared() {

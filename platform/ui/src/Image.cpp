@@ -66,7 +66,13 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
         dir = imageDirectory();
     }
     for (double scale : {2.0, 3.0, 1.0}) {
-        std::string suffix = scale == 1 ? "" : "@" + std::to_string(int(scale)) + "x";
+        // Appended in place: GCC 12 at -O3 reads `"@" + string&&` as an unbounded copy.
+        std::string suffix;
+        if (scale != 1) {
+            suffix = "@";
+            suffix += std::to_string(int(scale));
+            suffix += "x";
+        }
         std::string path = dir + "/" + name + suffix + ".png";
         if (auto file = decodeFile(path)) {
             auto image = make({file->width / scale, file->height / scale}, scale, name);

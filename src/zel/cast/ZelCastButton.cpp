@@ -1,6 +1,7 @@
 #include "zel/cast/ZelCastButton.hpp"
 
 #include "CastDialogSources.hpp"
+#include "ZelCastButtonBinding.hpp"
 #include "ZelMediaSessionControllerChromeCast.hpp"
 #include "zel/cast/ZelChromeCastDeviceListener.hpp"
 #include "zel/cast/ZelChromeCastDialogController.hpp"
@@ -57,7 +58,9 @@ std::shared_ptr<ZelCastButton> ZelCastButton::create(const Rect& frame) {
 }
 
 ZelCastButton::ZelCastButton(const Rect& frame)
-    : CastButton(frame), disposeBag_(std::make_shared<platform::rx::DisposeBag>()) {}
+    : CastButton(frame), disposeBag_(std::make_shared<platform::rx::DisposeBag>()) {
+    installCastButtonBinding();
+}
 
 ZelCastButton::~ZelCastButton() = default;
 

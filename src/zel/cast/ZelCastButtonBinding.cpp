@@ -1,13 +1,15 @@
-// The cast button binding of the controls. It is declared with the binding, binder and
-// subscriptions, and built here because the cast button, the dialog contract and the device
-// listener belong to casting, which sits above the controls.
+// The cast button binding of the controls. Casting sits above the controls, so the binder
+// cannot call into it: this is the binding casting installs with its first cast button
+// (ZelPlayerControlBinder::installCastButtonBinding), built here with the cast button, the
+// dialog contract and the device listener it needs.
+#include "ZelCastButtonBinding.hpp"
+
 #include "CastDialogSources.hpp"
 #include "zel/cast/ZelCastButton.hpp"
 #include "zel/cast/ZelChromeCastDeviceListener.hpp"
 #include "zel/cast/ZelChromeCastDialogView.hpp"
 #include "zel/controls/ZelControlBindingPlayerAccess.hpp"
 #include "zel/controls/ZelPlayerControlBinder.hpp"
-#include "zel/controls/ZelPlayerControlBinding.hpp"
 #include "zel/controls/ZelPlayerControlSubscriptions.hpp"
 #include "zel/controls/ZelPlayerControlsColorer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
@@ -18,29 +20,15 @@ namespace zel {
 using platform::ui::ControlEvent;
 using platform::ui::View;
 
-void ZelPlayerControlBinding::bindChromeCastButton(
-    const std::shared_ptr<ZelCastButton>& chromeCastButton,
-    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
-    binder_->bindChromeCastButton(chromeCastButton, dialog);
-}
+namespace {
 
-void ZelPlayerControlBinder::bindChromeCastButton(
-    const std::shared_ptr<ZelCastButton>& button,
-    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
-    if (!dialog)
-        return;
-    bindControl(ZelPlayerControlType::CHROME_CAST_BUTTON, button, {}, [&]() -> Disposables {
-        color(*button);
-        connectCastDialog(dialog);
-        return subscriptions_->subscribeToChromeCastButton(button, dialog);
-    });
-}
-
+// One handle: the button's taps, each of which arms the dialog's `dismiss` and shows the dialog
+// as the player's cast dialog layer.
 ZelPlayerControlSubscriptions::Disposables
-ZelPlayerControlSubscriptions::subscribeToChromeCastButton(
-    const std::shared_ptr<ZelCastButton>& chromeCastButton,
-    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
-    std::weak_ptr<ZelPlayerControlSubscriptions> weakSelf = shared_from_this();
+subscribeToCastButton(const std::shared_ptr<ZelPlayerControlSubscriptions>& subscriptions,
+                      const std::shared_ptr<ZelCastButton>& chromeCastButton,
+                      const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
+    std::weak_ptr<ZelPlayerControlSubscriptions> weakSelf = subscriptions;
     std::weak_ptr<ZelChromeCastDialogView> weakDialog = dialog;
     // The tap handler holds the dialog: it lives as long as the button stays bound.
     return {chromeCastButton->controlEvents(ControlEvent::touchUpInside)
@@ -65,6 +53,25 @@ ZelPlayerControlSubscriptions::subscribeToChromeCastButton(
                     if (manager && view)
                         manager->insert(view, ZelLayerType::chromeCastDialog, true, {});
                 })};
+}
+
+void bindCastButton(ZelPlayerControlBinder& binder, const std::shared_ptr<ZelCastButton>& button,
+                    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
+    const auto subscriptions = binder.subscriptions();
+    binder.bindControl(ZelPlayerControlType::CHROME_CAST_BUTTON, button, {},
+                       [&]() -> ZelPlayerControlBinder::Disposables {
+                           // Coloured as a plain view, as the binder colours its controls.
+                           if (binder.controlsColorer)
+                               binder.controlsColorer->color(static_cast<View&>(*button));
+                           connectCastDialog(dialog);
+                           return subscribeToCastButton(subscriptions, button, dialog);
+                       });
+}
+
+} // namespace
+
+void installCastButtonBinding() {
+    ZelPlayerControlBinder::installCastButtonBinding(&bindCastButton);
 }
 
 } // namespace zel

@@ -24,6 +24,7 @@
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zel {
@@ -39,7 +40,22 @@ std::optional<platform::Url> imageUrl(const std::optional<ZelPlayerConfigMetaDat
     return platform::Url::parse(metaData && metaData->image ? *metaData->image : std::string());
 }
 
+std::atomic<ZelPlayerControlBinder::CastButtonBinding> castButtonBinding{nullptr};
+
 } // namespace
+
+void ZelPlayerControlBinder::installCastButtonBinding(CastButtonBinding binding) {
+    castButtonBinding.store(binding);
+}
+
+void ZelPlayerControlBinder::bindChromeCastButton(
+    const std::shared_ptr<ZelCastButton>& button,
+    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
+    if (!dialog)
+        return;
+    if (const auto binding = castButtonBinding.load())
+        binding(*this, button, dialog);
+}
 
 ZelPlayerControlBinder::ZelPlayerControlBinder()
     : castHandler_(ZelPlayerControlBindingCastHandler::create()),

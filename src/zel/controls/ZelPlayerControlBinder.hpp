@@ -115,9 +115,17 @@ public:
     void bindOutputChannelLabel(const std::shared_ptr<ZelMultistateLabel>& label);
     void bindMetaDataView(const std::shared_ptr<platform::ui::View>& view,
                           ZelMetaDataFormatter formatter);
-    /// Defined with the cast button (casting).
+    /// Binds through the cast button binding that casting installed; nothing without a dialog.
     void bindChromeCastButton(const std::shared_ptr<ZelCastButton>& button,
                               const std::shared_ptr<ZelChromeCastDialogView>& dialog);
+
+    /// Casting sits above the controls, so the controls cannot call into it: casting installs
+    /// how its button binds when it makes its first button, and a cast button cannot exist
+    /// before that.
+    using CastButtonBinding = void (*)(ZelPlayerControlBinder& binder,
+                                       const std::shared_ptr<ZelCastButton>& button,
+                                       const std::shared_ptr<ZelChromeCastDialogView>& dialog);
+    static void installCastButtonBinding(CastButtonBinding binding);
 
     /// Every subscription of `controls`, record by record; none for none.
     static Disposables

@@ -227,6 +227,11 @@ void ZelPlayerControlBinding::bindMetaDataView(const std::shared_ptr<platform::u
                                                ZelMetaDataFormatter formatter) {
     binder_->bindMetaDataView(view, std::move(formatter));
 }
+void ZelPlayerControlBinding::bindChromeCastButton(
+    const std::shared_ptr<ZelCastButton>& chromeCastButton,
+    const std::shared_ptr<ZelChromeCastDialogView>& dialog) {
+    binder_->bindChromeCastButton(chromeCastButton, dialog);
+}
 
 void ZelPlayerControlBinding::unbind(const std::shared_ptr<platform::ui::View>& control) {
     unbind(std::vector<std::shared_ptr<platform::ui::View>>{control});

@@ -72,11 +72,6 @@ public:
     /// Only the viewer's changes become volume commands: the binding's own updates of the
     /// slider from the volume signals must not come back as commands.
     virtual Disposables subscribeToVolumeSlider(const std::shared_ptr<ZelSlider>& volumeSlider);
-    /// One handle: the button's taps, each of which arms the dialog's `dismiss` and shows the
-    /// dialog as the player's cast dialog layer. Defined with the cast button (casting).
-    virtual Disposables
-    subscribeToChromeCastButton(const std::shared_ptr<ZelCastButton>& chromeCastButton,
-                                const std::shared_ptr<ZelChromeCastDialogView>& dialog);
 
 protected:
     ZelPlayerControlSubscriptions() = default;

@@ -1,7 +1,7 @@
 #include "zel/ZelPlatformServices.hpp"
 
 #include "zel/platform/GLibRunLoop.hpp"
-#include "zel/platform/ads/VastClient.hpp"
+#include "zel/platform/ads/AdsLoader.hpp"
 #include "zel/platform/av/MediaBackend.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
@@ -18,7 +18,7 @@ void ZelPlatformServices::install(ZelPlatformServices services) {
     platform::av::MediaBackend::setShared(std::move(services.mediaBackend));
     platform::ads::AdsBackend::setShared(services.adsBackend
                                              ? std::move(services.adsBackend)
-                                             : std::make_shared<platform::ads::VastClient>());
+                                             : platform::ads::makeDefaultAdsBackend());
     platform::cast::CastLibrary::setShared(std::move(services.castLibrary));
 }
 

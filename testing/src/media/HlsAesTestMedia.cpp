@@ -54,7 +54,11 @@ void generate(const fs::path& dir) {
 
 const fs::path& HlsAesTestMedia::folder() {
     static const fs::path folder = [] {
-        return cachedFolder(std::string("zel-aes-media-") + kVersion, generate);
+        // Appended in place: GCC 12 at -O2 takes the move out of `string + "..."` for a copy
+        // past the string's end (-Warray-bounds).
+        std::string name = "zel-aes-media-";
+        name += kVersion;
+        return cachedFolder(name, generate);
     }();
     return folder;
 }

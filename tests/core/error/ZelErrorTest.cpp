@@ -60,8 +60,7 @@ TEST(ZelErrorType, SeventyTwoKindsWithDistinctCodes) {
 TEST_F(WithBundle, EveryKindHasAnEnglishMessageAndTechnicalLine) {
     use(ZEL_RESOURCES_DIR, "en");
     // The shipped table must parse: a broken table would silently turn every text into its key.
-    auto table = platform::StringsTable::load(std::string(ZEL_RESOURCES_DIR) +
-                                              "/en.lproj/Localizable.strings");
+    auto table = platform::StringsTable::load(ZEL_RESOURCES_DIR "/en.lproj/Localizable.strings");
     for (auto type : allZelErrorTypes()) {
         auto e = error(type);
         auto key = std::to_string(rawValue(type));

@@ -18,7 +18,9 @@ using namespace zel::platform::ui;
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
+    std::string path = ZEL_TEST_DATA_DIR "/images/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

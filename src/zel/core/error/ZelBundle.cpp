@@ -30,7 +30,11 @@ std::filesystem::path resolvePath() {
     if (!framework.empty() && std::filesystem::is_directory(framework, ec))
         return framework;
     auto app = applicationFolder();
-    auto embedded = app / (std::string(ZelBundle::identifier) + ".bundle");
+    // Appended in place: GCC 12 at -O2 takes the move out of `string + "..."` for a copy past
+    // the string's end (-Warray-bounds).
+    std::string bundle(ZelBundle::identifier);
+    bundle += ".bundle";
+    auto embedded = app / bundle;
     if (std::filesystem::is_directory(embedded, ec))
         return embedded;
     return app;

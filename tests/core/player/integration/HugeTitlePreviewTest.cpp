@@ -85,8 +85,7 @@ TEST(HugeTitlePreview, ThePreviewRoadReachesTheStreamRequestOnTheRealLoop) {
                          R"( "pathToIsLive": ")" + server.url("/status") +
                          R"(", "autoplay": true, "metaInformation": {}})");
         server.reply("GET", "/status", 200, R"({"isLive": true})");
-        std::ifstream poster(std::string(ZEL_TEST_DATA_DIR) + "/images/poster.jpg",
-                             std::ios::binary);
+        std::ifstream poster(ZEL_TEST_DATA_DIR "/images/poster.jpg", std::ios::binary);
         server.reply("GET", "/poster.jpg", 200, {std::istreambuf_iterator<char>(poster), {}});
         auto http = std::make_shared<CountingHttpLoader>();
         platform::HttpLoader::setShared(http);

@@ -47,4 +47,8 @@ public:
     static void setShared(std::shared_ptr<AdsBackend> backend);
 };
 
+/// The backend a host gets when it installs none: the VAST client, or in a build without it a
+/// backend whose every request fails on a later turn (an ad slot then ends and the content plays).
+std::shared_ptr<AdsBackend> makeDefaultAdsBackend();
+
 } // namespace zel::platform::ads

@@ -1,0 +1,133 @@
+// A real host of the installed library: on a GLib main loop with the GStreamer backend it
+// starts a player (through the README's embedding example, built from the README as written),
+// plays the served stream to its first position and releases the player.
+// Arguments: the installation prefix (the resources must be found there) and a configuration URL.
+#include "zel/Version.hpp"
+#include "zel/ZelBundle.hpp"
+#include "zel/ZelError.hpp"
+#include "zel/ZelPlayer.hpp"
+#include "zel/ZelPlayerObserver.hpp"
+#include "zel/ZelPlatformServices.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/View.hpp"
+#include "zel/platform/ui/ViewController.hpp"
+#include "zel/platform/ui/Window.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
+#include "zel/session/ZelMediaSession.hpp"
+#include "zel/session/ZelMediaSessionObserver.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// The README's example (README.md, "Embed").
+std::shared_ptr<zel::platform::GLibRunLoop> installServices();
+std::shared_ptr<zel::ZelPlayer>
+startPlayer(const std::string& configUrl,
+            const std::shared_ptr<zel::platform::ui::View>& containerView,
+            const zel::platform::ui::WindowPtr& appWindow,
+            const std::shared_ptr<zel::ZelPlayerObserver>& observer);
+
+namespace {
+
+class Host : public zel::ZelPlayerObserver, public zel::ZelMediaSessionObserver {
+public:
+    explicit Host(std::shared_ptr<zel::platform::GLibRunLoop> loop) : loop_(std::move(loop)) {}
+
+    void attach(std::shared_ptr<zel::ZelPlayer> player) { player_ = std::move(player); }
+    int exitCode() const { return exitCode_; }
+
+    void zelPlayerInitializesMediaSession(
+        zel::ZelPlayer&, const std::shared_ptr<zel::ZelMediaSession>& session) override {
+        session->add(self_.lock());
+    }
+    void zelPlayerDidFailWith(zel::ZelPlayer&, const zel::ZelError& error) override {
+        std::printf("host: player failed: %s\n", error.localizedDescription().c_str());
+        finish(1);
+    }
+    void positionChanged(zel::ZelMediaSession& session) override {
+        const double position = session.streamData()->positionSeconds();
+        if (position > 0 && !finished_) {
+            std::printf("host: first position %.2f s\n", position);
+            finish(0);
+        }
+    }
+    void timeUp() {
+        std::printf("host: no position in time\n");
+        finish(1);
+    }
+    void setSelf(const std::shared_ptr<Host>& self) { self_ = self; }
+    void forget() { player_.reset(); }
+
+private:
+    void finish(int code) {
+        if (finished_)
+            return;
+        finished_ = true;
+        exitCode_ = code;
+        auto loop = loop_;
+        if (!player_) {
+            loop->quit();
+            return;
+        }
+        player_->release([loop] {
+            std::printf("host: released\n");
+            loop->quit();
+        });
+    }
+
+    std::shared_ptr<zel::platform::GLibRunLoop> loop_;
+    std::shared_ptr<zel::ZelPlayer> player_;
+    std::weak_ptr<Host> self_;
+    bool finished_ = false;
+    int exitCode_ = 1;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: host PREFIX CONFIG_URL\n");
+        return 2;
+    }
+    const std::string prefix = argv[1];
+    const auto resources = zel::ZelBundle::shared()->resourcePath();
+    const auto text = zel::composeString("100", "en");
+    std::printf("host: zelplayer %s, resources in %s: %s\n", zel::version(), resources.c_str(),
+                text.c_str());
+    if (resources.string().rfind(prefix, 0) != 0 || text == "100")
+        return 1;
+
+    auto loop = installServices();
+
+    auto root = zel::platform::ui::ViewController::create();
+    auto window = zel::platform::ui::Window::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto container = zel::platform::ui::View::create();
+    container->setFrame({0, 0, 320, 180});
+    root->view()->addSubview(container);
+
+    auto host = std::make_shared<Host>(loop);
+    host->setSelf(host);
+    host->attach(startPlayer(argv[2], container, window, host));
+    std::weak_ptr<Host> weakHost = host;
+    loop->postAfter(30.0, [weakHost] {
+        if (auto host = weakHost.lock())
+            host->timeUp();
+    });
+    loop->run();
+
+    const int code = host->exitCode();
+    host->forget();
+    zel::platform::av::MediaBackend::setShared(nullptr);
+    if (!zel::platform::av::GstMediaBackend::waitForTeardowns(5.0)) {
+        std::printf("host: a pipeline did not stop\n");
+        return 1;
+    }
+    zel::platform::ui::Application::shared().reset();
+    zel::ZelPlatformServices::uninstall();
+    return code;
+}
