@@ -62,14 +62,22 @@ struct GstMediaPlayer::State {
     std::shared_ptr<ContentKeyProxy> keyProxy;
     std::shared_ptr<PlayerItem> item;
     bool prerolled = false;
+    // Prerolled, and the pipeline's first status is on its way: ready once it came.
+    bool awaitingFirstStatus = false;
     bool ready = false;
     bool failed = false;
     bool atEnd = false;
     bool pipelinePlaying = false;
     bool buffering = false;
     int bufferingPercent = -1;
+    // What a seek asked for: the position shown until it lands.
     std::optional<double> seekTarget;
+    // A seek asked before the preroll, sent once the item is ready.
     std::optional<double> pendingSeek;
+    // One flushing seek at a time in the pipeline: while one is under way, the newest target
+    // asked meanwhile waits here and is sent once it landed.
+    bool seekInFlight = false;
+    std::optional<double> queuedSeek;
     // Counts seeks started, so that a completion posted for one never completes a later one.
     unsigned seekGeneration = 0;
     std::string videoStreamId;
@@ -83,6 +91,8 @@ struct GstMediaPlayer::State {
     // pipeline says so; a live one has no duration and is asked at every refresh.
     std::optional<double> knownDuration;
     std::optional<std::pair<double, double>> knownSeekable;
+    // The seekable range last read, live or not: seeks are clamped to it.
+    std::optional<std::pair<double, double>> lastSeekable;
     // The demuxer reads ahead of playback: tags wait here until the position reaches them.
     // Their times count from the position at which the demuxer started reading.
     double metadataAnchor = 0.0;
@@ -169,6 +179,9 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     };
     PipelineEvents events;
     events.prerolled = on(&GstMediaPlayer::onPrerolled);
+    events.seekLanded = on(&GstMediaPlayer::onSeekLanded);
+    events.seekRefused = on(&GstMediaPlayer::onSeekRefused);
+    events.status = on(&GstMediaPlayer::onStatus);
     events.stateChanged = on(&GstMediaPlayer::onStateChanged);
     events.endOfStream = on(&GstMediaPlayer::onEndOfStream);
     events.failed = on(&GstMediaPlayer::onFailed);
@@ -239,31 +252,74 @@ void GstMediaPlayer::onPrerolled() {
     if (s.failed)
         return;
     s.prerolled = true;
-    // A preroll or a finished seek is progress too: a start slowed down by a busy machine
-    // is no stall.
+    // A preroll is progress too: a start slowed down by a busy machine is no stall.
     if (s.watchdog)
         s.watchdog->restart();
-    if (!s.ready) {
-        s.ready = true;
-        refresh();
-        s.item->setBufferState(true, false);
-        s.item->setStatus(PlayerItemStatus::readyToPlay);
-        setStatus(PlayerStatus::readyToPlay);
-        // A start position is sought while still paused, and playing starts once that seek
-        // has prerolled: a flushing seek sent while the pipeline is on its way to PLAYING
-        // races GStreamer's state change against the flush (lock-order inversions inside it).
-        if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
-            startSeek(*pending, 0, 0);
-        else if (rate() > 0)
-            s.pipeline->setPlaying(true);
-    } else if (s.seekTarget) {
-        s.seekTarget.reset();
-        s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
-        refresh();
-        finishSeek(true);
-        if (state_->pipeline && !state_->failed && rate() > 0)
-            state_->pipeline->setPlaying(true);
+    if (!s.ready && !s.awaitingFirstStatus) {
+        // Ready once the duration and seekable range are known: the pipeline thread reads
+        // them.
+        s.awaitingFirstStatus = true;
+        s.pipeline->requestStatus(true);
     }
+    updateTimeControl();
+}
+
+void GstMediaPlayer::becomeReady() {
+    auto& s = *state_;
+    s.ready = true;
+    s.item->setBufferState(true, false);
+    s.item->setStatus(PlayerItemStatus::readyToPlay);
+    if (s.item != currentItem() || s.failed)
+        return;
+    setStatus(PlayerStatus::readyToPlay);
+    // A start position is sought while still paused, and playing starts once that seek has
+    // landed: a flushing seek sent while the pipeline is on its way to PLAYING races
+    // GStreamer's state change against the flush (lock-order inversions inside it).
+    if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
+        startSeek(*pending, 0, 0);
+    else if (rate() > 0 && s.pipeline)
+        s.pipeline->setPlaying(true);
+}
+
+void GstMediaPlayer::issueSeek(double target) {
+    auto& s = *state_;
+    s.seekInFlight = true;
+    s.pipeline->seek(target);
+}
+
+void GstMediaPlayer::onSeekLanded() {
+    auto& s = *state_;
+    if (!s.item || s.failed || !s.pipeline)
+        return;
+    s.seekInFlight = false;
+    if (s.watchdog)
+        s.watchdog->restart();
+    if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
+        issueSeek(*next);
+        return;
+    }
+    s.seekTarget.reset();
+    s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
+    refresh();
+    finishSeek(true);
+    if (state_->pipeline && !state_->failed)
+        state_->pipeline->setPlaying(rate() > 0);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onSeekRefused() {
+    auto& s = *state_;
+    if (!s.item || s.failed || !s.pipeline)
+        return;
+    s.seekInFlight = false;
+    if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
+        issueSeek(*next);
+        return;
+    }
+    s.seekTarget.reset();
+    finishSeek(false);
+    if (state_->pipeline && !state_->failed)
+        state_->pipeline->setPlaying(rate() > 0);
     updateTimeControl();
 }
 
@@ -276,7 +332,7 @@ void GstMediaPlayer::onEndOfStream() {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
-    const auto duration = s.pipeline->duration();
+    const auto duration = s.knownDuration;
     const auto reached = s.pipeline->position();
     // hlsdemux2 takes a last segment that failed or came truncated for the end of the
     // stream: an on-demand item that ends well short of its duration lost its data.
@@ -314,6 +370,8 @@ void GstMediaPlayer::onFailed(MediaError error) {
     if (s.pipeline)
         s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
     s.seekTarget.reset();
+    s.seekInFlight = false;
+    s.queuedSeek.reset();
     tearDown(true);
     s.item->setStatus(PlayerItemStatus::failed, std::move(error));
     if (hasPendingSeek())
@@ -424,27 +482,40 @@ void GstMediaPlayer::refresh() {
     publishDueMetadata();
     if (!s.item || !s.pipeline || !s.prerolled || s.failed)
         return;
-    if (!s.knownDuration)
-        s.knownDuration = s.pipeline->duration();
+    s.pipeline->requestStatus(!s.knownDuration || !s.knownSeekable);
+}
+
+void GstMediaPlayer::onStatus(const PipelineStatus& status) {
+    auto& s = *state_;
+    if (!s.item || !s.pipeline || s.failed)
+        return;
+    if (status.askedDuration) {
+        s.knownDuration = status.duration;
+        s.lastSeekable = status.seekable;
+        // An on-demand item's range stays what it was; a live one's is read every time.
+        if (status.duration)
+            s.knownSeekable = status.seekable;
+    }
     const auto duration = s.knownDuration;
     s.item->setDuration(duration ? *duration : kIndefiniteTime);
-    auto range = duration ? s.knownSeekable : std::nullopt;
-    if (!range) {
-        range = s.pipeline->seekableRange();
-        if (duration)
-            s.knownSeekable = range;
-    }
+    const auto range = duration ? s.knownSeekable : s.lastSeekable;
     if (range)
         s.item->setSeekableTimeRanges({{range->first, range->second - range->first}});
     else if (duration)
         s.item->setSeekableTimeRanges({{0.0, *duration}});
-    if (auto buffered = s.pipeline->bufferedRange())
-        s.item->setLoadedTimeRanges({{buffered->first, buffered->second - buffered->first}});
-    const auto observed = s.pipeline->downloadBitrate();
+    if (status.buffered)
+        s.item->setLoadedTimeRanges(
+            {{status.buffered->first, status.buffered->second - status.buffered->first}});
+    const auto observed = status.downloadBitrate;
     const auto indicated = s.pipeline->mediaBitrate();
     if (observed || indicated)
         s.item->setAccessLogEvent(
             {observed.value_or(kIndefiniteTime), indicated.value_or(kIndefiniteTime)});
+    if (s.awaitingFirstStatus && !s.ready && s.item == currentItem()) {
+        s.awaitingFirstStatus = false;
+        becomeReady();
+        updateTimeControl();
+    }
 }
 
 void GstMediaPlayer::rateDidChange() {
@@ -456,7 +527,8 @@ void GstMediaPlayer::rateDidChange() {
     // Playing need not wait for the preroll: the pipeline goes on to PLAYING by itself once it
     // has prerolled, which saves a round trip through the main loop at start. A seek asked
     // before the preroll still goes first.
-    if (s.pipeline && !s.failed && (s.ready || !s.pendingSeek))
+    // A seek under way sets the state once it landed.
+    if (s.pipeline && !s.failed && (s.ready || !s.pendingSeek) && !(s.seekInFlight && rate() > 0))
         s.pipeline->setPlaying(rate() > 0);
     updateTimeControl();
 }
@@ -471,13 +543,13 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         });
         return;
     }
-    if (!s.prerolled) {
+    if (!s.ready) {
         s.pendingSeek = seconds;
         return;
     }
     double start = 0.0;
-    double end = s.pipeline->duration().value_or(INFINITY);
-    if (auto range = s.pipeline->seekableRange()) {
+    double end = s.knownDuration.value_or(INFINITY);
+    if (const auto range = s.knownDuration ? s.knownSeekable : s.lastSeekable) {
         start = range->first;
         end = range->second;
     }
@@ -492,7 +564,7 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     // A session seeks a new item to its start position once it is ready. A flushing seek to
     // where the paused pipeline already stands would only throw away the prerolled frame and
     // fetch the same segments again before the first picture.
-    if (const auto at = s.pipelinePlaying ? std::nullopt : s.pipeline->position();
+    if (const auto at = s.pipelinePlaying || s.seekInFlight ? std::nullopt : s.pipeline->position();
         at && std::abs(*at - target) < kSamePosition) {
         RunLoop::main()->post([weak = weak_from_this(), generation] {
             auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock());
@@ -510,17 +582,12 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     s.seekTarget = target;
     s.metadataAnchor = target;
     s.pendingMetadata.clear();
-    if (!s.pipeline->seek(target)) {
-        s.seekTarget.reset();
-        RunLoop::main()->post([weak = weak_from_this()] {
-            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
-                self->finishSeek(false);
-        });
-        return;
-    }
-    // Playing resumes once the seek has prerolled (see onPrerolled), unless it plays already.
-    if (rate() > 0 && s.pipelinePlaying)
-        s.pipeline->setPlaying(true);
+    // The request this one supersedes completed unfinished already; its pipeline seek goes on
+    // and this target follows once it landed.
+    if (s.seekInFlight)
+        s.queuedSeek = target;
+    else
+        issueSeek(target);
     updateTimeControl();
 }
 

@@ -8,6 +8,8 @@ typedef struct _GstElement GstElement;
 
 namespace zel::platform::av {
 
+class PipelineThread;
+
 /// Stops pipelines and lets them go on threads of their own, and counts the ones not freed
 /// yet. Stopping joins the demuxer's download threads, which can hang, so it never runs on the
 /// main loop.
@@ -23,8 +25,9 @@ public:
         std::shared_ptr<void> keepAlive;
     };
 
-    /// Starts the teardown; the caller does not wait.
-    static void start(Request request);
+    /// Starts the teardown, as the last task of `thread` when given (after the call under
+    /// way there), else on a thread of its own; the caller does not wait.
+    static void start(Request request, PipelineThread* thread = nullptr);
 
     /// Waits until every pipeline handed to `start` stopped and was freed, at most `seconds`;
     /// returns whether they were.
