@@ -1,5 +1,7 @@
 #include "zel/platform/net/HttpLoader.hpp"
 
+#include <cstdio>
+
 #include "zel/platform/net/CurlHttpLoader.hpp"
 
 #include <algorithm>
@@ -84,6 +86,12 @@ std::string bodyTooLargeError(std::size_t maxBodyBytes) {
 
 std::string headersTooLargeError() {
     return "reply headers larger than " + std::to_string(maxHeaderBytes) + " bytes";
+}
+
+std::string stalledError(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "stalled: no data for %.1f s", seconds);
+    return text;
 }
 
 } // namespace zel::platform

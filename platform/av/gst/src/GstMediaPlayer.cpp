@@ -13,9 +13,12 @@
 #include "zel/platform/av/UrlAsset.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zel::platform::av {
@@ -31,6 +34,8 @@ constexpr double kRefreshInterval = 0.25;
 constexpr double kEndShortfall = 0.75;
 // Closer than this to where a paused pipeline stands, a seek has nothing to move.
 constexpr double kSamePosition = 0.001;
+// Time for answers the proxy sent to reach the demuxer's HTTP client before the pipeline stops.
+constexpr int kAnswersSettle = 50;
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -54,12 +59,27 @@ void log(LogLevel level, const std::string& message) {
 
 } // namespace
 
+namespace {
+
+/// The item's proxy, once the pipeline thread started it.
+struct ProxySlot {
+    std::mutex mutex;
+    std::shared_ptr<ContentKeyProxy> proxy;
+
+    std::shared_ptr<ContentKeyProxy> get() {
+        std::lock_guard lock(mutex);
+        return proxy;
+    }
+};
+
+} // namespace
+
 struct GstMediaPlayer::State {
     bool sinksSync = true;
     double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
     std::unique_ptr<PlaybinPipeline> pipeline;
-    // Between the pipeline and the origin while the item's keys come from its resource loader.
-    std::shared_ptr<ContentKeyProxy> keyProxy;
+    // Between the pipeline and the origin.
+    std::shared_ptr<ProxySlot> proxy;
     std::shared_ptr<PlayerItem> item;
     bool prerolled = false;
     // Prerolled, and the pipeline's first status is on its way: ready once it came.
@@ -118,10 +138,32 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     if (auto timer = std::exchange(s.refreshTimer, nullptr))
         timer->invalidate();
     s.watchdog.reset();
-    if (auto pipeline = std::move(s.pipeline)) {
-        pipeline->tearDownAsync(afterFailure);
+    auto slot = std::exchange(s.proxy, nullptr);
+    auto pipeline = std::move(s.pipeline);
+    if (!pipeline) {
+        if (slot)
+            ContentKeyProxy::stopAsync(slot->get());
+        return;
     }
-    ContentKeyProxy::stopAsync(std::move(s.keyProxy));
+    // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
+    // keeps answering until it stopped: hlsdemux2 1.22 crashes on a request it cancels before
+    // the reply's headers came, or whose connection is refused.
+    pipeline->tearDownAsync(
+        afterFailure,
+        [slot] {
+            if (auto proxy = slot->get()) {
+                proxy->answerEverythingFromNowOn(1.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersSettle));
+            }
+        },
+        [slot] {
+            std::shared_ptr<ContentKeyProxy> proxy;
+            {
+                std::lock_guard lock(slot->mutex);
+                proxy = std::move(slot->proxy);
+            }
+            ContentKeyProxy::stopAsync(std::move(proxy));
+        });
 }
 
 double GstMediaPlayer::currentTime() const {
@@ -193,13 +235,18 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
             self->onMetadata(std::move(items));
     };
-    // An asset whose resource loader has a delegate takes its keys from there: the pipeline
-    // then reads the playlists through the key proxy.
-    std::string uri = url;
-    if (const auto& loader = s.item->asset()->resourceLoader(); loader && loader->delegate()) {
-        std::weak_ptr<PlayerItem> weakItem = s.item;
-        s.keyProxy =
-            ContentKeyProxy::start(url, loader, [weakBase, weakItem](const MediaError& error) {
+    // The pipeline reads everything through the proxy: the origin's failures come back to it
+    // as complete replies, and from the proxy to us with the URL that failed. An asset whose
+    // resource loader has a delegate takes its keys from there. The proxy starts on the
+    // pipeline thread, before the pipeline, as binding its port can take a while.
+    std::weak_ptr<AssetResourceLoader> keyLoader;
+    if (const auto& loader = s.item->asset()->resourceLoader(); loader && loader->delegate())
+        keyLoader = loader;
+    std::weak_ptr<PlayerItem> weakItem = s.item;
+    s.proxy = std::make_shared<ProxySlot>();
+    auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem] {
+        auto proxy =
+            ContentKeyProxy::start(url, keyLoader, [weakBase, weakItem](const MediaError& error) {
                 RunLoop::main()->post([weakBase, weakItem, error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
@@ -207,13 +254,16 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
                         self->onFailed(error);
                 });
             });
-        if (s.keyProxy)
-            uri = s.keyProxy->entryUrl();
-        else
-            log(LogLevel::error, "No local port for the content-key proxy");
-    }
-    s.pipeline =
-        std::make_unique<PlaybinPipeline>(uri, PlaybinPipeline::Sync{sinksSync}, std::move(events));
+        if (!proxy) {
+            log(LogLevel::error, "No local port for the media proxy");
+            return url;
+        }
+        std::lock_guard lock(slot->mutex);
+        slot->proxy = proxy;
+        return proxy->entryUrl();
+    };
+    s.pipeline = std::make_unique<PlaybinPipeline>(
+        std::move(startProxy), PlaybinPipeline::Sync{sinksSync}, std::move(events));
     s.pipeline->setVolume(volume(), isMuted());
     s.item->setSelectionHandler(
         [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {
@@ -362,9 +412,11 @@ void GstMediaPlayer::onFailed(MediaError error) {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
-    // Whatever the demuxer made of a refused key, the cause is the key.
-    if (auto keyFailure = s.keyProxy ? s.keyProxy->keyFailure() : std::nullopt)
-        error = *keyFailure;
+    // Whatever the demuxer made of a refused key or a URL the origin failed, the proxy knows
+    // the cause.
+    if (auto proxy = s.proxy ? s.proxy->get() : nullptr;
+        auto cause = proxy ? proxy->failure() : std::nullopt)
+        error = *cause;
     log(LogLevel::error, "Item failed: " + error.technicalDetail);
     s.failed = true;
     if (s.pipeline)
@@ -384,8 +436,15 @@ void GstMediaPlayer::onStalled(double seconds) {
     char detail[96];
     std::snprintf(detail, sizeof detail, "no progress for %.1f s at %.1f s while playing", seconds,
                   currentTime());
-    onFailed(
-        {MediaErrorCode::noLongerPlayable, "Playback stalled", std::string("watchdog: ") + detail});
+    std::string technical = std::string("watchdog: ") + detail;
+    // A request the origin leaves unanswered is the likely cause: name it.
+    auto proxy = state_->proxy ? state_->proxy->get() : nullptr;
+    if (auto waiting = proxy ? proxy->longestWaiting() : std::nullopt) {
+        char since[48];
+        std::snprintf(since, sizeof since, " for %.1f s", waiting->second);
+        technical += "; origin silent on " + waiting->first + since;
+    }
+    onFailed({MediaErrorCode::noLongerPlayable, "Playback stalled", technical});
 }
 
 void GstMediaPlayer::onBuffering(int percent) {

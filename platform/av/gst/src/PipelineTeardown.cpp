@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zel::platform::av {
 
@@ -46,9 +47,13 @@ void PipelineTeardown::start(Request request, PipelineThread* thread) {
     // GStreamer 1.22 can hang joining the demuxer's threads after a playlist error; giving
     // those threads a moment to settle first avoided the hang in trials.
     auto stop = [request = std::make_shared<Request>(std::move(request))] {
+        if (auto before = std::exchange(request->beforeStop, nullptr))
+            before();
         if (request->afterFailure)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         gst_element_set_state(request->pipeline.get(), GST_STATE_NULL);
+        if (auto after = std::exchange(request->afterStop, nullptr))
+            after();
         GstBusRelay::detach(request->pipeline.get());
         request->videoSink.reset();
         // The teardown ends when the pipeline is freed, not when our reference goes: a

@@ -2,6 +2,7 @@
 
 #include "GstRef.hpp"
 
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -23,6 +24,9 @@ public:
         bool afterFailure = false;
         /// Kept until the pipeline was let go: what its callbacks share with the main loop.
         std::shared_ptr<void> keepAlive;
+        /// Run on the teardown's thread just before the pipeline stops, and just after.
+        std::function<void()> beforeStop;
+        std::function<void()> afterStop;
     };
 
     /// Starts the teardown, as the last task of `thread` when given (after the call under

@@ -98,7 +98,7 @@ void deleteSharedClosure(gpointer data, GClosure*) {
 
 } // namespace
 
-PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEvents events)
+PlaybinPipeline::PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events)
     : shared_(std::make_shared<Shared>()), events_(std::move(events)) {
     livePipelines.fetch_add(1, std::memory_order_relaxed);
     ensureGstInitialized();
@@ -106,7 +106,6 @@ PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEven
     pipeline_ = GstRef<GstElement>::sink(gst_element_factory_make("playbin3", nullptr));
     if (!pipeline_)
         return;
-    g_object_set(pipeline_.get(), "uri", uri.c_str(), nullptr);
 
     audioSink_ = GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
     if (audioSink_)
@@ -127,7 +126,8 @@ PlaybinPipeline::PlaybinPipeline(const std::string& uri, Sync sync, PipelineEven
                           new SharedPtr(shared_), deleteSharedClosure, GConnectFlags(0));
 
     thread_ = std::make_unique<PipelineThread>();
-    thread_->run([pipeline = handle(pipeline_.get())] {
+    thread_->run([pipeline = handle(pipeline_.get()), uri = std::move(uri)] {
+        g_object_set(pipeline.get(), "uri", uri().c_str(), nullptr);
         gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
     });
     playingAsked_ = false;
@@ -380,7 +380,8 @@ std::optional<VideoFrame> PlaybinPipeline::latestVideoFrame() const {
     return video_ ? video_->latestFrame() : std::nullopt;
 }
 
-void PlaybinPipeline::tearDownAsync(bool afterFailure) {
+void PlaybinPipeline::tearDownAsync(bool afterFailure, std::function<void()> beforeStop,
+                                    std::function<void()> afterStop) {
     shared_->stopping = true;
     if (bus_)
         bus_->close();
@@ -395,11 +396,17 @@ void PlaybinPipeline::tearDownAsync(bool afterFailure) {
     audioSink_.reset();
     auto pipeline = std::move(pipeline_);
     auto videoSink = video_ ? video_->releaseSink() : GstRef<GstElement>();
-    if (!pipeline)
+    if (!pipeline) {
+        if (beforeStop)
+            beforeStop();
+        if (afterStop)
+            afterStop();
         return;
+    }
     // On the pipeline thread, after the call under way: a state change still to come from
     // there would otherwise start the pipeline again after it stopped.
-    PipelineTeardown::start({std::move(pipeline), std::move(videoSink), afterFailure, shared_},
+    PipelineTeardown::start({std::move(pipeline), std::move(videoSink), afterFailure, shared_,
+                             std::move(beforeStop), std::move(afterStop)},
                             thread_.get());
 }
 

@@ -6,6 +6,7 @@
 #include "zel/platform/av/MpegTsId3Reader.hpp"
 #include "zel/platform/av/VideoFrame.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@ public:
         bool sinksSync = true;
     };
 
-    /// `uri` is handed to the pipeline as its one URI property, nothing else.
-    PlaybinPipeline(const std::string& uri, Sync sync, PipelineEvents events);
+    /// `uri` is asked on the pipeline thread (making it may take a while: a local proxy to
+    /// start) and handed to the pipeline as its one URI property, nothing else.
+    PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events);
     ~PlaybinPipeline();
     PlaybinPipeline(const PlaybinPipeline&) = delete;
     PlaybinPipeline& operator=(const PlaybinPipeline&) = delete;
@@ -76,7 +78,8 @@ public:
 
     /// Stops and frees the pipeline on a thread of its own; after a failure it first lets
     /// the demuxer's threads settle. The caller does not wait.
-    void tearDownAsync(bool afterFailure);
+    void tearDownAsync(bool afterFailure, std::function<void()> beforeStop = {},
+                       std::function<void()> afterStop = {});
 
     struct Shared;
 
