@@ -190,7 +190,8 @@ TEST(ContentKeyProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStop
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->first, origin.url("/vod/seg001.ts"));
     const auto start = std::chrono::steady_clock::now();
-    proxy->answerEverythingFromNowOn(2.0);
+    proxy->answerEverythingFromNowOn();
+    proxy->waitForAnswers(2.0);
     client.join();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     ASSERT_TRUE(stalled);

@@ -327,13 +327,16 @@ std::optional<MediaError> ContentKeyProxy::failure() const {
     return impl_->waits->failure ? impl_->waits->failure : impl_->waits->lastProblem;
 }
 
-void ContentKeyProxy::answerEverythingFromNowOn(double seconds) {
+void ContentKeyProxy::answerEverythingFromNowOn() {
     {
         std::lock_guard lock(impl_->waits->mutex);
         impl_->waits->stopping = true;
         impl_->waits->changed.notify_all();
     }
     impl_->fetcher.stop();
+}
+
+void ContentKeyProxy::waitForAnswers(double seconds) {
     std::unique_lock lock(impl_->waits->mutex);
     impl_->waits->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                    [&] { return impl_->waits->serving == 0; });

@@ -51,9 +51,10 @@ public:
 
     /// Before the pipeline stops: requests waiting for the origin are answered (503) at once,
     /// and so is every request from now on, while the server still listens (a refused
-    /// connection is as bad for hlsdemux2 as a cancelled request). Waits up to `seconds` for
-    /// the answers to go out; on the pipeline's teardown thread.
-    void answerEverythingFromNowOn(double seconds);
+    /// connection is as bad for hlsdemux2 as a cancelled request). Does not wait.
+    void answerEverythingFromNowOn();
+    /// Waits up to `seconds` until no request is being served any more.
+    void waitForAnswers(double seconds);
     /// Stops the server on a thread of its own; requests waiting for the origin are answered
     /// (503) at once and keys being waited for are refused.
     static void stopAsync(std::shared_ptr<ContentKeyProxy> proxy);

@@ -147,12 +147,16 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     }
     // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
     // keeps answering until it stopped: hlsdemux2 1.22 crashes on a request it cancels before
-    // the reply's headers came, or whose connection is refused.
+    // the reply's headers came, or whose connection is refused. At once, as a call on the
+    // pipeline thread (a stream selection, a seek) may be waiting for such a request.
+    if (auto proxy = slot->get())
+        proxy->answerEverythingFromNowOn();
     pipeline->tearDownAsync(
         afterFailure,
         [slot] {
             if (auto proxy = slot->get()) {
-                proxy->answerEverythingFromNowOn(1.0);
+                proxy->answerEverythingFromNowOn();
+                proxy->waitForAnswers(1.0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersSettle));
             }
         },

@@ -1,5 +1,8 @@
 #include "PipelineThread.hpp"
 
+#include <glib.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,12 +25,23 @@ struct PipelineThread::State {
 
 namespace {
 
+constexpr auto kDispatchInterval = std::chrono::milliseconds(10);
+
 void serve(const std::shared_ptr<PipelineThread::State>& state) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
     std::unique_lock lock(state->mutex);
     while (true) {
-        state->wake.wait(lock, [&] { return state->closed || !state->tasks.empty(); });
+        state->wake.wait_for(lock, kDispatchInterval,
+                             [&] { return state->closed || !state->tasks.empty(); });
         if (state->closed)
-            return;
+            break;
+        if (state->tasks.empty()) {
+            lock.unlock();
+            PipelineThread::dispatchPending();
+            lock.lock();
+            continue;
+        }
         auto task = std::move(state->tasks.front());
         state->tasks.pop_front();
         state->running = true;
@@ -40,9 +54,21 @@ void serve(const std::shared_ptr<PipelineThread::State>& state) {
         if (state->closing && state->tasks.empty())
             state->closed = true;
     }
+    lock.unlock();
+    PipelineThread::dispatchPending();
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 }
 
 } // namespace
+
+void PipelineThread::dispatchPending() {
+    GMainContext* context = g_main_context_get_thread_default();
+    if (!context)
+        return;
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+}
 
 PipelineThread::PipelineThread() : state_(std::make_shared<State>()) {}
 

@@ -28,6 +28,11 @@ public:
     /// Drops what is queued and runs `last` (if any) after the task under way, as the
     /// thread's final task; the thread then ends, without being waited for.
     void close(Task last = nullptr);
+    /// Runs what the pipeline's elements queued on this thread's own main context: hlsdemux2
+    /// binds the completion of a download it starts inside a call (a seek) to the calling
+    /// thread's context, and the download counts as busy until that completion ran. On the
+    /// pipeline thread only; it does so by itself between tasks.
+    static void dispatchPending();
     /// Tasks queued or running; for tests.
     std::size_t pendingTasks() const;
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kNanosecondsPerSecond = 1e9;
 // How often a seek's wait for its preroll looks whether the pipeline is being stopped.
-constexpr GstClockTime kSeekLandingPoll = 100;
+constexpr GstClockTime kSeekLandingPoll = 10;
 
 std::atomic<long> livePipelines{0};
 std::atomic<long> durationAndSeekingQueryCount{0};
@@ -197,9 +197,12 @@ void PlaybinPipeline::seek(double seconds) {
         // The flush made the pipeline lose its state: the seek has landed once it prerolled
         // again. Nothing else runs on this thread meanwhile, so the next seek waits for it.
         auto result = GST_STATE_CHANGE_ASYNC;
-        while (landed && result == GST_STATE_CHANGE_ASYNC && !shared->stopping)
+        while (landed && result == GST_STATE_CHANGE_ASYNC && !shared->stopping) {
+            PipelineThread::dispatchPending();
             result = gst_element_get_state(pipeline.get(), nullptr, nullptr,
                                            kSeekLandingPoll * GST_MSECOND);
+        }
+        PipelineThread::dispatchPending();
         landed = landed && result != GST_STATE_CHANGE_FAILURE && !shared->stopping;
         seeksUnderWay.fetch_sub(1);
         postApplicationMessage(
