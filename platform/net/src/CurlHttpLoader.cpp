@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -53,6 +54,11 @@ struct Exchange {
     HttpHeaderCollector responseHeaders;
     std::vector<std::uint8_t> responseBody;
     bool bodyTooLarge = false;
+    // When a byte last came (or the exchange started); the stall time-out counts from here.
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    curl_off_t bytesSeen = 0;
+    curl_off_t headerBytes = 0;
+    bool stalled = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Exchange(HttpRequest request, HttpLoader::Completion completion, std::shared_ptr<RunLoop> loop)
@@ -91,8 +97,27 @@ struct Exchange {
 size_t onResponseHeader(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const size_t length = size * count;
+    exchange.headerBytes += static_cast<curl_off_t>(length);
     // Returning short makes libcurl stop the transfer.
     return exchange.responseHeaders.addLine(std::string_view(data, length)) ? length : 0;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    // Headers count as progress too: they are bytes of the reply.
+    const curl_off_t seen = downloaded + exchange.headerBytes;
+    if (seen != exchange.bytesSeen) {
+        exchange.bytesSeen = seen;
+        exchange.lastProgress = now;
+        return 0;
+    }
+    const double silent = std::chrono::duration<double>(now - exchange.lastProgress).count();
+    if (silent < exchange.request.stallTimeoutSeconds)
+        return 0;
+    // A non-zero return makes libcurl abort the transfer.
+    exchange.stalled = true;
+    return 1;
 }
 
 size_t onResponseBody(char* data, size_t size, size_t count, void* user) {
@@ -141,6 +166,15 @@ std::optional<std::string> configure(Exchange& exchange) {
     if (request.timeoutSeconds > 0) {
         const auto ms = std::max(1L, std::lround(request.timeoutSeconds * 1000.0));
         set(CURLOPT_TIMEOUT_MS, ms);
+    }
+    if (request.connectTimeoutSeconds > 0) {
+        const auto ms = std::max(1L, std::lround(request.connectTimeoutSeconds * 1000.0));
+        set(CURLOPT_CONNECTTIMEOUT_MS, ms);
+    }
+    if (request.stallTimeoutSeconds > 0) {
+        set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+        set(CURLOPT_XFERINFODATA, &exchange);
+        set(CURLOPT_NOPROGRESS, 0L);
     }
 
     bool hasContentType = false;
@@ -322,6 +356,10 @@ private:
         }
         if (exchange.bodyTooLarge) {
             exchange.fail(bodyTooLargeError(*exchange.request.maxBodyBytes));
+            return;
+        }
+        if (exchange.stalled) {
+            exchange.fail(stalledError(exchange.request.stallTimeoutSeconds));
             return;
         }
         if (result != CURLE_OK) {

@@ -86,4 +86,10 @@ std::string headersTooLargeError() {
     return "reply headers larger than " + std::to_string(maxHeaderBytes) + " bytes";
 }
 
+std::string stalledError(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "stalled: no data for %.1f s", seconds);
+    return text;
+}
+
 } // namespace zel::platform

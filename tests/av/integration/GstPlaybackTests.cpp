@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 // GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
 // system libraries (no frame pointers) are only seen with the slow unwinder.
@@ -193,6 +195,27 @@ TEST_F(GstPlaybackTest, liveWindowSlides) {
         << "window stayed at " << first.start;
     ASSERT_TRUE(seekAndWait(INFINITY)) << "go to the live edge";
     EXPECT_GT(player->currentTime(), first.end() - 0.5);
+}
+
+// A scrub fires many seeks: each new request supersedes the one before (it completes
+// unfinished), the pipeline gets one flushing seek at a time, and the newest target wins.
+TEST_F(GstPlaybackTest, seekRequestsWhileOneRunsCoalesceIntoTheNewest) {
+    loadReady("/vod/index.m3u8");
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 0.5; }, 8));
+    const long sentBefore = PlaybinPipeline::seeksSent();
+    std::vector<std::optional<bool>> completions(12);
+    for (std::size_t i = 0; i < completions.size(); ++i)
+        player->seek(2.0 + i, [&completions, i](bool finished) { completions[i] = finished; });
+    ASSERT_TRUE(waitUntil([&] { return completions.back().has_value(); }, 10));
+    for (std::size_t i = 0; i + 1 < completions.size(); ++i)
+        EXPECT_EQ(completions[i], false) << "request " << i;
+    EXPECT_EQ(completions.back(), true);
+    EXPECT_NEAR(player->currentTime(), 13.0, 0.5);
+    // The first request's seek, then the newest once it landed.
+    EXPECT_LE(PlaybinPipeline::seeksSent() - sentBefore, 2);
+    EXPECT_EQ(PlaybinPipeline::mostSeeksAtOnce(), 1);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 13.5; }, 5)) << "plays on";
 }
 
 // The backend refreshes what it tells of the item four times a second. An on-demand item's

@@ -2,6 +2,7 @@
 #include "zel/platform/av/UrlAsset.hpp"
 #include "zel/testing/FaultInjectingServer.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
+#include "zel/testing/LoopLatenessProbe.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ struct FaultCase {
     std::int64_t code;
     /// Where playing starts, so that a fault near the end comes soon.
     double startAt = 0.0;
+    /// Another code that names it as well, when two checks race to name it first.
+    std::int64_t orCode = 0;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -63,6 +66,7 @@ protected:
 TEST_P(MediaFaultTest, EndsInAnErrorWithinTheWatchdogTime) {
     const auto& c = GetParam();
     origin.inject(c.path, c.fault);
+    LoopLatenessProbe probe;
     auto player = gst.backend->makePlayer();
     auto item = PlayerItem::create(gst.backend->makeUrlAsset(origin.url(c.stream)));
     player->replaceCurrentItem(item);
@@ -77,74 +81,83 @@ TEST_P(MediaFaultTest, EndsInAnErrorWithinTheWatchdogTime) {
         << " s, " << origin.faultyRequestCount() << " faulty requests";
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(item->error());
-    EXPECT_EQ(item->error()->code, c.code) << item->error()->technicalDetail;
+    if (c.orCode == 0 || item->error()->code != c.orCode) {
+        EXPECT_EQ(item->error()->code, c.code) << item->error()->technicalDetail;
+    }
     EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
+    // The main loop never waits on the network.
+    EXPECT_LE(probe.worst(), 0.100);
     std::printf("%s: code %lld after %.1f s, %zu faulty requests: %s\n", c.name,
                 static_cast<long long>(item->error()->code), took, origin.faultyRequestCount(),
                 item->error()->technicalDetail.c_str());
     player->replaceCurrentItem(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, MediaFaultTest,
-    ::testing::Values(
-        // hlsdemux2 retries a 5xx segment every 10 ms without counting; the watchdog ends it.
-        FaultCase{"ServiceUnavailableStorm",
-                  "/vod/index.m3u8",
-                  "/vod/seg003.ts",
-                  {MediaFault::status, 503, 0},
-                  MediaErrorCode::noLongerPlayable},
-        FaultCase{"MidStreamStall",
-                  "/vod/index.m3u8",
-                  "/vod/seg003.ts",
-                  {MediaFault::stall, 0, 0},
-                  MediaErrorCode::noLongerPlayable},
-        FaultCase{"TruncatedPlaylist",
-                  "/vod/index.m3u8",
-                  "/vod/index.m3u8",
-                  {MediaFault::truncate, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData},
-        FaultCase{"TruncatedSegment",
-                  "/vod/index.m3u8",
-                  "/vod/seg003.ts",
-                  {MediaFault::truncate, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData},
-        FaultCase{"ResetMidSegment",
-                  "/vod/index.m3u8",
-                  "/vod/seg003.ts",
-                  {MediaFault::reset, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData},
-        FaultCase{"GarbageSegment",
-                  "/vod/index.m3u8",
-                  "/vod/seg003.ts",
-                  {MediaFault::garbage, 0, 0},
-                  MediaErrorCode::fileFailedToParse},
-        // The demuxer takes a failed last segment for the end of the stream.
-        FaultCase{"TruncatedLastSegment",
-                  "/vod/index.m3u8",
-                  "/vod/seg009.ts",
-                  {MediaFault::truncate, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData,
-                  15.0},
-        // The demuxer reads half a variant playlist as a playlist of another kind.
-        FaultCase{"TruncatedMediaPlaylist",
-                  "/alt/master.m3u8",
-                  "/alt/video/index.m3u8",
-                  {MediaFault::truncate, 0, 0},
-                  MediaErrorCode::failedToParse},
-        // The demuxer reports an unreadable rendition playlist as failed fragment downloads,
-        // with nothing that tells it from a segment.
-        FaultCase{"GarbageAudioPlaylist",
-                  "/alt/master.m3u8",
-                  "/alt/audio_en/index.m3u8",
-                  {MediaFault::garbage, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData},
-        FaultCase{"MasterRedirectLoop",
-                  "/vod/index.m3u8",
-                  "/vod/index.m3u8",
-                  {MediaFault::redirectLoop, 0, 0},
-                  MediaErrorCode::failedToLoadMediaData}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, MediaFaultTest,
+                         ::testing::Values(
+                             // The proxy gives up on the URL after its attempts; hlsdemux2 alone
+                             // would retry it every 10 ms for ever.
+                             FaultCase{"ServiceUnavailableStorm",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg003.ts",
+                                       {MediaFault::status, 503, 0},
+                                       MediaErrorCode::failedToLoadMediaData},
+                             // The proxy answers the demuxer once the request's time is up, or the
+                             // watchdog sees playing stop first.
+                             FaultCase{"MidStreamStall",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg003.ts",
+                                       {MediaFault::stall, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData,
+                                       0.0,
+                                       MediaErrorCode::noLongerPlayable},
+                             FaultCase{"TruncatedPlaylist",
+                                       "/vod/index.m3u8",
+                                       "/vod/index.m3u8",
+                                       {MediaFault::truncate, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData},
+                             FaultCase{"TruncatedSegment",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg003.ts",
+                                       {MediaFault::truncate, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData},
+                             FaultCase{"ResetMidSegment",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg003.ts",
+                                       {MediaFault::reset, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData},
+                             FaultCase{"GarbageSegment",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg003.ts",
+                                       {MediaFault::garbage, 0, 0},
+                                       MediaErrorCode::fileFailedToParse},
+                             // The demuxer takes a failed last segment for the end of the stream.
+                             FaultCase{"TruncatedLastSegment",
+                                       "/vod/index.m3u8",
+                                       "/vod/seg009.ts",
+                                       {MediaFault::truncate, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData,
+                                       15.0},
+                             // A body shorter than its Content-Length never reaches the demuxer,
+                             // which would read half a playlist as a live one.
+                             FaultCase{"TruncatedMediaPlaylist",
+                                       "/alt/master.m3u8",
+                                       "/alt/video/index.m3u8",
+                                       {MediaFault::truncate, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData},
+                             // The proxy tells a playlist that is none; the demuxer would report
+                             // failed fragment downloads.
+                             FaultCase{"GarbageAudioPlaylist",
+                                       "/alt/master.m3u8",
+                                       "/alt/audio_en/index.m3u8",
+                                       {MediaFault::garbage, 0, 0},
+                                       MediaErrorCode::failedToParse},
+                             FaultCase{"MasterRedirectLoop",
+                                       "/vod/index.m3u8",
+                                       "/vod/index.m3u8",
+                                       {MediaFault::redirectLoop, 0, 0},
+                                       MediaErrorCode::failedToLoadMediaData}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zel::test
@@ -185,12 +198,10 @@ namespace zel::test {
 namespace {
 
 // GStreamer 1.22.0's hlsdemux2 crashes (SEGV in its download thread, unlocking the mutex of a
-// download request already freed) when the pipeline stops while a rendition playlist is
-// still being fetched: playlists are fetched blocking, and the fetch's waiter frees the
-// request while the download thread still unlocks it. It crashed 11 of 16 runs here. Nothing
-// on our side of the pipeline reaches that download; see the note of the media fault work.
-// Run by hand with --gtest_also_run_disabled_tests.
-TEST(MediaFaultCrashTest, DISABLED_StoppingDuringAStalledRenditionPlaylistFetch) {
+// download request already freed) when a blocking playlist fetch ends before the reply's
+// headers came: cancelled by a stop, refused, reset or timed out. The proxy answers every
+// request completely before the pipeline stops, and keeps listening until it stopped.
+TEST(MediaFaultCrashTest, StoppingDuringAStalledRenditionPlaylistFetch) {
     GstTestPlatform gst{HlsTestMedia::folder(), options(true)};
     for (int run = 0; run < 5; ++run) {
         auto origin = std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());

@@ -249,6 +249,38 @@ TEST_F(CurlHttpLoaderTest, SlowServerTimesOut) {
     EXPECT_NE(reply.transportError->find("Timeout"), std::string::npos) << *reply.transportError;
 }
 
+// A server that goes silent, before its reply or in the middle of its body, ends the exchange
+// once the stall time-out passes, however long the whole exchange may take; one that keeps
+// sending does not.
+TEST_F(CurlHttpLoaderTest, ASilentServerEndsInAStallErrorAndAShortBodyInAnError) {
+    ScriptedReply silent = ScriptedReply::withStatus(200, "late");
+    silent.delaySeconds = 5.0;
+    server.reply("GET", "/silent", silent);
+    ScriptedReply halfway = ScriptedReply::withStatus(200, std::string(4000, 'x'));
+    halfway.cutAfterBytes = 1000;
+    server.reply("GET", "/short", halfway);
+    server.reply("GET", "/fine", 200, "fine");
+
+    HttpRequest sent = request("GET", "/silent");
+    sent.stallTimeoutSeconds = 1.0;
+    const auto start = std::chrono::steady_clock::now();
+    HttpReply stalled = fetch(sent);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_FALSE(stalled.status);
+    EXPECT_EQ(stalled.transportError, stalledError(1.0));
+
+    // The headers announce 4000 bytes; 1000 come and the connection closes.
+    HttpReply cut = fetch(request("GET", "/short"));
+    EXPECT_FALSE(cut.status);
+    ASSERT_TRUE(cut.transportError);
+    EXPECT_NE(cut.transportError->find("partial"), std::string::npos) << *cut.transportError;
+
+    HttpRequest quick = request("GET", "/fine");
+    quick.stallTimeoutSeconds = 1.0;
+    quick.connectTimeoutSeconds = 1.0;
+    EXPECT_EQ(fetch(quick).status, 200);
+}
+
 TEST_F(CurlHttpLoaderTest, FiftyExchangesRunAtOnce) {
     constexpr int count = 50;
     constexpr double serverDelay = 0.2;

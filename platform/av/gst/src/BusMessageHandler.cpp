@@ -65,6 +65,9 @@ void BusMessageHandler::handle(GstMessage* message) {
     case GST_MESSAGE_TAG:
         onTag(message);
         break;
+    case GST_MESSAGE_APPLICATION:
+        onApplication(message);
+        break;
     default:
         break;
     }
@@ -103,24 +106,15 @@ void BusMessageHandler::onEndOfStream() {
 }
 
 void BusMessageHandler::onAsyncDone() {
-    // A pause still settling when a seek is sent ends with an ASYNC_DONE of its own, posted
-    // before the seek's flush: that one does not finish the seek.
-    if (seekAwaitingFlush_ &&
-        gst_element_get_state(pipeline_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
-        return;
-    seekAwaitingFlush_ = false;
     if (events_.prerolled)
         events_.prerolled();
 }
 
-void BusMessageHandler::onStateChanged(GstMessage* message) {
+void BusMessageHandler::onStateChanged(GstMessage* message) const {
     if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_))
         return;
     GstState oldState, newState, pending;
     gst_message_parse_state_changed(message, &oldState, &newState, &pending);
-    // The flush of a seek makes the pipeline lose its state: the next ASYNC_DONE is the seek's.
-    if (oldState == newState && pending == newState)
-        seekAwaitingFlush_ = false;
     if (events_.stateChanged && (newState == GST_STATE_PLAYING || oldState == GST_STATE_PLAYING))
         events_.stateChanged(newState == GST_STATE_PLAYING);
 }
@@ -169,6 +163,54 @@ void BusMessageHandler::onTag(GstMessage* message) {
     if (tags && gst_tag_list_get_uint(tags.get(), GST_TAG_BITRATE, &bitrate) &&
         GST_MESSAGE_SRC_NAME(message))
         bitrates_[GST_MESSAGE_SRC_NAME(message)] = bitrate;
+}
+
+} // namespace zel::platform::av
+
+namespace zel::platform::av {
+
+namespace {
+
+std::optional<double> optionalDouble(const GstStructure* structure, const char* field) {
+    gdouble value = 0;
+    if (gst_structure_get_double(structure, field, &value))
+        return value;
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> optionalRange(const GstStructure* structure,
+                                                       const char* start, const char* end) {
+    auto first = optionalDouble(structure, start);
+    auto second = optionalDouble(structure, end);
+    if (first && second)
+        return std::make_pair(*first, *second);
+    return std::nullopt;
+}
+
+} // namespace
+
+void BusMessageHandler::onApplication(GstMessage* message) {
+    const GstStructure* structure = gst_message_get_structure(message);
+    if (!structure)
+        return;
+    if (gst_structure_has_name(structure, kSeekLandedMessage)) {
+        if (events_.seekLanded)
+            events_.seekLanded();
+    } else if (gst_structure_has_name(structure, kSeekRefusedMessage)) {
+        if (events_.seekRefused)
+            events_.seekRefused();
+    } else if (gst_structure_has_name(structure, kStatusMessage)) {
+        PipelineStatus status;
+        gboolean asked = FALSE;
+        status.askedDuration =
+            gst_structure_get_boolean(structure, "asked-duration", &asked) && asked;
+        status.duration = optionalDouble(structure, "duration");
+        status.seekable = optionalRange(structure, "seekable-start", "seekable-end");
+        status.buffered = optionalRange(structure, "buffered-start", "buffered-end");
+        status.downloadBitrate = optionalDouble(structure, "download-bitrate");
+        if (events_.status)
+            events_.status(std::move(status));
+    }
 }
 
 } // namespace zel::platform::av

@@ -2,6 +2,7 @@
 
 #include "ClearKey.hpp"
 #include "HlsPlaylistRewriter.hpp"
+#include "OriginFetcher.hpp"
 
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/Url.hpp"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <variant>
 
 namespace zel::platform::av {
 
@@ -24,8 +26,6 @@ using Data = std::vector<std::uint8_t>;
 
 // Three HTTP exchanges of up to 60 s each stand behind one key.
 constexpr auto kKeyWait = std::chrono::seconds(200);
-constexpr int kOriginConnectTimeout = 10;
-constexpr int kOriginReadTimeout = 30;
 
 std::string randomPath() {
     std::random_device random;
@@ -53,6 +53,9 @@ struct KeyWaits {
     std::condition_variable changed;
     bool stopping = false;
     std::optional<MediaError> failure;
+    // The last request the fetcher gave up on without giving up on its URL.
+    std::optional<MediaError> lastProblem;
+    int serving = 0;
 };
 
 struct KeyRequestState {
@@ -69,8 +72,11 @@ struct ContentKeyProxy::Impl {
     std::string entry;
     std::weak_ptr<AssetResourceLoader> loader;
     std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
-    HlsPlaylistRewriter rewriter{[this](const std::string& url) { return playlistUrl(url); },
-                                 [this](const std::string& url) { return keyUrl(url); }};
+    OriginFetcher fetcher;
+    HlsPlaylistRewriter rewriter{
+        [this](const std::string& url) { return playlistUrl(url); },
+        [this](const std::string& url) { return keyUrl(url); },
+        [this](const std::string& url, bool isKey) { return resourceUrl(url, isKey); }};
 
     // The URL travels in the path, base64url: GStreamer unescapes parts of a query and
     // cpp-httplib refuses a second '?', while these characters pass both untouched.
@@ -80,13 +86,44 @@ struct ContentKeyProxy::Impl {
     std::string keyUrl(const std::string& url) const {
         return prefix + "/k/" + base64Encode(url, Base64Alphabet::url);
     }
+    std::string resourceUrl(const std::string& url, bool isKey) const {
+        return prefix + (isKey ? "/h/" : "/s/") + base64Encode(url, Base64Alphabet::url);
+    }
 
     void servePlaylist(const httplib::Request& req, httplib::Response& res);
+    void serveResource(const httplib::Request& req, httplib::Response& res,
+                       OriginFetcher::Role role);
     void serveKey(const httplib::Request& req, httplib::Response& res);
-    /// Records the first failure and tells the owner, then answers the demuxer with bytes
-    /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
-    /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
-    void fail(MediaError error, httplib::Response& res) {
+    /// Answers the pipeline at once with a complete error reply and tells the owner, the
+    /// first time, which URL failed and how.
+    void answerFailure(const OriginFetcher::Failure& failure, httplib::Response& res) {
+        res.status = failure.status;
+        res.set_content(failure.error.technicalDetail, "text/plain");
+        {
+            std::lock_guard lock(waits->mutex);
+            if (waits->stopping)
+                return;
+            if (!failure.final) {
+                waits->lastProblem = failure.error;
+                return;
+            }
+        }
+        report(failure.error);
+    }
+    /// Counts the requests being served, so that a teardown can wait for their answers.
+    struct Serving {
+        explicit Serving(KeyWaits& waits) : waits(waits) {
+            std::lock_guard lock(waits.mutex);
+            ++waits.serving;
+        }
+        ~Serving() {
+            std::lock_guard lock(waits.mutex);
+            --waits.serving;
+            waits.changed.notify_all();
+        }
+        KeyWaits& waits;
+    };
+    void report(const MediaError& error) {
         bool first = false;
         {
             std::lock_guard lock(waits->mutex);
@@ -95,8 +132,14 @@ struct ContentKeyProxy::Impl {
                 first = true;
             }
         }
-        if (first && onKeyFailure)
-            onKeyFailure(error);
+        if (first && onFailure)
+            onFailure(error);
+    }
+    /// Records the first failure and tells the owner, then answers the demuxer with bytes
+    /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
+    /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
+    void fail(MediaError error, httplib::Response& res) {
+        report(error);
         std::random_device random;
         std::string noKey(16, '\0');
         for (auto& byte : noKey)
@@ -104,7 +147,7 @@ struct ContentKeyProxy::Impl {
         res.set_content(noKey, "application/octet-stream");
     }
 
-    std::function<void(const MediaError&)> onKeyFailure;
+    std::function<void(const MediaError&)> onFailure;
 };
 
 namespace {
@@ -120,36 +163,43 @@ std::string carriedUrl(const httplib::Request& req) {
 } // namespace
 
 void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
+    Serving serving(*waits);
     const auto url = Url::parse(carriedUrl(req));
     if (!url || !url->host() || !url->isWebAddress()) {
         res.status = 400;
         return;
     }
-    std::string origin = *url->scheme() + "://";
-    origin += url->host()->find(':') != std::string::npos ? "[" + *url->host() + "]" : *url->host();
-    if (url->port())
-        origin += ":" + std::to_string(*url->port());
-    httplib::Client client(origin);
-    client.set_follow_location(true);
-    client.set_connection_timeout(kOriginConnectTimeout);
-    client.set_read_timeout(kOriginReadTimeout);
-    const std::string target = (url->path().empty() ? std::string("/") : url->path()) +
-                               (url->query() ? "?" + *url->query() : "");
-    auto reply = client.Get(target.c_str());
-    if (!reply) {
-        res.status = 502;
+    auto fetched = fetcher.fetch(url->absoluteString(), OriginFetcher::Role::playlist, "");
+    if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
+        answerFailure(*failure, res);
         return;
     }
-    if (reply->status != 200) {
-        res.status = reply->status;
-        return;
-    }
+    const auto& reply = std::get<OriginFetcher::Reply>(fetched);
     // After a redirect, relative URIs resolve against where the playlist was found.
-    auto base = *url;
-    if (!reply->location.empty())
-        if (auto moved = Url::parse(reply->location, *url))
-            base = *moved;
-    res.set_content(rewriter.rewrite(reply->body, base), "application/vnd.apple.mpegurl");
+    const auto base = Url::parse(reply.finalUrl).value_or(*url);
+    res.set_content(rewriter.rewrite(reply.body, base), "application/vnd.apple.mpegurl");
+}
+
+void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
+                                          OriginFetcher::Role role) {
+    Serving serving(*waits);
+    const auto url = Url::parse(carriedUrl(req));
+    if (!url || !url->host() || !url->isWebAddress()) {
+        res.status = 400;
+        return;
+    }
+    auto fetched = fetcher.fetch(url->absoluteString(), role, req.get_header_value("Range"));
+    if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
+        answerFailure(*failure, res);
+        return;
+    }
+    auto& reply = std::get<OriginFetcher::Reply>(fetched);
+    res.status = reply.status;
+    if (!reply.contentRange.empty())
+        res.set_header("Content-Range", reply.contentRange);
+    res.set_content(std::move(reply.body), reply.contentType.empty()
+                                               ? std::string("application/octet-stream")
+                                               : reply.contentType);
 }
 
 void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
@@ -211,10 +261,10 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
 
 std::shared_ptr<ContentKeyProxy>
 ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const MediaError&)> onKeyFailure) {
+                       std::function<void(const MediaError&)> onFailure) {
     auto impl = std::make_unique<Impl>();
     impl->loader = std::move(loader);
-    impl->onKeyFailure = std::move(onKeyFailure);
+    impl->onFailure = std::move(onFailure);
     // With Nagle on, each answer's body would wait for the ACK of its header write, which a
     // client delays by about 40 ms on a connection it has used before.
     impl->server.set_tcp_nodelay(true);
@@ -234,6 +284,14 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
                      [self](const httplib::Request& req, httplib::Response& res) {
                          self->servePlaylist(req, res);
                      });
+    impl->server.Get(path + "/s/([A-Za-z0-9_-]+)",
+                     [self](const httplib::Request& req, httplib::Response& res) {
+                         self->serveResource(req, res, OriginFetcher::Role::segment);
+                     });
+    impl->server.Get(path + "/h/([A-Za-z0-9_-]+)",
+                     [self](const httplib::Request& req, httplib::Response& res) {
+                         self->serveResource(req, res, OriginFetcher::Role::key);
+                     });
     impl->server.Get(
         path + "/k/([A-Za-z0-9_-]+)",
         [self](const httplib::Request& req, httplib::Response& res) { self->serveKey(req, res); });
@@ -249,6 +307,8 @@ ContentKeyProxy::~ContentKeyProxy() {
         impl_->waits->stopping = true;
         impl_->waits->changed.notify_all();
     }
+    // Requests waiting for the origin are answered first, then the server stops.
+    impl_->fetcher.stop();
     impl_->server.stop();
     if (impl_->thread.joinable())
         impl_->thread.join();
@@ -258,9 +318,28 @@ const std::string& ContentKeyProxy::entryUrl() const {
     return impl_->entry;
 }
 
-std::optional<MediaError> ContentKeyProxy::keyFailure() const {
+std::optional<std::pair<std::string, double>> ContentKeyProxy::longestWaiting() const {
+    return impl_->fetcher.longestWaiting();
+}
+
+std::optional<MediaError> ContentKeyProxy::failure() const {
     std::lock_guard lock(impl_->waits->mutex);
-    return impl_->waits->failure;
+    return impl_->waits->failure ? impl_->waits->failure : impl_->waits->lastProblem;
+}
+
+void ContentKeyProxy::answerEverythingFromNowOn() {
+    {
+        std::lock_guard lock(impl_->waits->mutex);
+        impl_->waits->stopping = true;
+        impl_->waits->changed.notify_all();
+    }
+    impl_->fetcher.stop();
+}
+
+void ContentKeyProxy::waitForAnswers(double seconds) {
+    std::unique_lock lock(impl_->waits->mutex);
+    impl_->waits->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [&] { return impl_->waits->serving == 0; });
 }
 
 void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
@@ -271,6 +350,7 @@ void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
         proxy->impl_->waits->stopping = true;
         proxy->impl_->waits->changed.notify_all();
     }
+    proxy->impl_->fetcher.stop();
     auto& registry = StopRegistry::instance();
     {
         std::lock_guard lock(registry.mutex);

@@ -6,40 +6,57 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zel::platform::av {
 
 class AssetResourceLoader;
 
-/// Plays a protected stream for hlsdemux2, which fetches keys itself over HTTP and knows no
-/// custom key scheme: an HTTP server on 127.0.0.1, on threads of its own, through which the
-/// stream's playlists pass (rewritten by HlsPlaylistRewriter, live refreshes included) while
-/// segments go straight to the origin. A key URI of another scheme than http(s) points at its
-/// key endpoint; a request there becomes a content-key request of the asset's resource
-/// loader, whose answer (a ClearKey key set) yields the 16 key bytes for the demuxer. The key
-/// lives only in memory: it is never written to disk or to the log. A refused key is reported
-/// to the owner at once, and the demuxer gets bytes that decrypt nothing.
+/// Stands between hlsdemux2 and the origin for every item: an HTTP server on 127.0.0.1, on
+/// threads of its own, through which the stream's playlists (rewritten by HlsPlaylistRewriter,
+/// live refreshes included), segments and keys pass, fetched by an OriginFetcher with our
+/// libcurl loader. The demuxer thus only ever talks to a server that answers completely and
+/// promptly: an origin that fails, resets or stalls becomes a complete HTTP error reply once
+/// the fetcher gave up on the URL, and the owner hears which URL failed and how.
+///
+/// hlsdemux2 fetches keys itself and knows no custom key scheme: a key URI of another scheme
+/// than http(s) points at its key endpoint; a request there becomes a content-key request of
+/// the asset's resource loader, whose answer (a ClearKey key set) yields the 16 key bytes for
+/// the demuxer. The key lives only in memory: it is never written to disk or to the log. A
+/// refused key is reported to the owner at once, and the demuxer gets bytes that decrypt
+/// nothing.
 ///
 /// Every URL it serves starts with a random path of its own, so that no other local process
 /// can fetch keys through it.
 class ContentKeyProxy {
 public:
     /// Starts serving `originUrl` (http or https); null when no local port could be bound.
-    /// `onKeyFailure` hears of the first key that was refused or unusable, on a server thread.
-    static std::shared_ptr<ContentKeyProxy>
-    start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-          std::function<void(const MediaError&)> onKeyFailure);
+    /// `loader` answers custom-scheme keys (none: they are not found). `onFailure` hears of the
+    /// first failure, on a server thread: a URL the origin failed for good, a key that was
+    /// refused or unusable.
+    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
+                                                  std::weak_ptr<AssetResourceLoader> loader,
+                                                  std::function<void(const MediaError&)> onFailure);
     ~ContentKeyProxy();
     ContentKeyProxy(const ContentKeyProxy&) = delete;
     ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;
 
     /// The URL the pipeline plays: the origin's playlist through this proxy.
     const std::string& entryUrl() const;
-    /// Set once a key request was refused, failed or answered with no usable key.
-    std::optional<MediaError> keyFailure() const;
+    /// Set once a URL failed for good or a key request was refused, failed or answered with
+    /// no usable key: the first such failure.
+    std::optional<MediaError> failure() const;
+    /// The request that has waited longest for the origin, and for how long.
+    std::optional<std::pair<std::string, double>> longestWaiting() const;
 
-    /// Stops the server on a thread of its own (a request under way may take a while to
-    /// end); keys being waited for are refused at once.
+    /// Before the pipeline stops: requests waiting for the origin are answered (503) at once,
+    /// and so is every request from now on, while the server still listens (a refused
+    /// connection is as bad for hlsdemux2 as a cancelled request). Does not wait.
+    void answerEverythingFromNowOn();
+    /// Waits up to `seconds` until no request is being served any more.
+    void waitForAnswers(double seconds);
+    /// Stops the server on a thread of its own; requests waiting for the origin are answered
+    /// (503) at once and keys being waited for are refused.
     static void stopAsync(std::shared_ptr<ContentKeyProxy> proxy);
     /// Waits until every proxy handed to `stopAsync` has stopped, at most `seconds`.
     static bool waitForStops(double seconds);

@@ -4,6 +4,7 @@
 #include "GstAssetLoader.hpp"
 #include "GstMediaPlayer.hpp"
 #include "PipelineTeardown.hpp"
+#include "PlaybinPipeline.hpp"
 
 namespace zel::platform::av {
 
@@ -12,6 +13,7 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create() {
 }
 
 std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
+    PlaybinPipeline::preparePlugins();
     return std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
 }
 

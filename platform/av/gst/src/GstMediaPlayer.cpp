@@ -13,9 +13,12 @@
 #include "zel/platform/av/UrlAsset.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zel::platform::av {
@@ -31,6 +34,8 @@ constexpr double kRefreshInterval = 0.25;
 constexpr double kEndShortfall = 0.75;
 // Closer than this to where a paused pipeline stands, a seek has nothing to move.
 constexpr double kSamePosition = 0.001;
+// Time for answers the proxy sent to reach the demuxer's HTTP client before the pipeline stops.
+constexpr int kAnswersSettle = 50;
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -54,22 +59,45 @@ void log(LogLevel level, const std::string& message) {
 
 } // namespace
 
+namespace {
+
+/// The item's proxy, once the pipeline thread started it.
+struct ProxySlot {
+    std::mutex mutex;
+    std::shared_ptr<ContentKeyProxy> proxy;
+
+    std::shared_ptr<ContentKeyProxy> get() {
+        std::lock_guard lock(mutex);
+        return proxy;
+    }
+};
+
+} // namespace
+
 struct GstMediaPlayer::State {
     bool sinksSync = true;
     double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
     std::unique_ptr<PlaybinPipeline> pipeline;
-    // Between the pipeline and the origin while the item's keys come from its resource loader.
-    std::shared_ptr<ContentKeyProxy> keyProxy;
+    // Between the pipeline and the origin.
+    std::shared_ptr<ProxySlot> proxy;
     std::shared_ptr<PlayerItem> item;
     bool prerolled = false;
+    // Prerolled, and the pipeline's first status is on its way: ready once it came.
+    bool awaitingFirstStatus = false;
     bool ready = false;
     bool failed = false;
     bool atEnd = false;
     bool pipelinePlaying = false;
     bool buffering = false;
     int bufferingPercent = -1;
+    // What a seek asked for: the position shown until it lands.
     std::optional<double> seekTarget;
+    // A seek asked before the preroll, sent once the item is ready.
     std::optional<double> pendingSeek;
+    // One flushing seek at a time in the pipeline: while one is under way, the newest target
+    // asked meanwhile waits here and is sent once it landed.
+    bool seekInFlight = false;
+    std::optional<double> queuedSeek;
     // Counts seeks started, so that a completion posted for one never completes a later one.
     unsigned seekGeneration = 0;
     std::string videoStreamId;
@@ -83,6 +111,8 @@ struct GstMediaPlayer::State {
     // pipeline says so; a live one has no duration and is asked at every refresh.
     std::optional<double> knownDuration;
     std::optional<std::pair<double, double>> knownSeekable;
+    // The seekable range last read, live or not: seeks are clamped to it.
+    std::optional<std::pair<double, double>> lastSeekable;
     // The demuxer reads ahead of playback: tags wait here until the position reaches them.
     // Their times count from the position at which the demuxer started reading.
     double metadataAnchor = 0.0;
@@ -108,10 +138,36 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     if (auto timer = std::exchange(s.refreshTimer, nullptr))
         timer->invalidate();
     s.watchdog.reset();
-    if (auto pipeline = std::move(s.pipeline)) {
-        pipeline->tearDownAsync(afterFailure);
+    auto slot = std::exchange(s.proxy, nullptr);
+    auto pipeline = std::move(s.pipeline);
+    if (!pipeline) {
+        if (slot)
+            ContentKeyProxy::stopAsync(slot->get());
+        return;
     }
-    ContentKeyProxy::stopAsync(std::move(s.keyProxy));
+    // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
+    // keeps answering until it stopped: hlsdemux2 1.22 crashes on a request it cancels before
+    // the reply's headers came, or whose connection is refused. At once, as a call on the
+    // pipeline thread (a stream selection, a seek) may be waiting for such a request.
+    if (auto proxy = slot->get())
+        proxy->answerEverythingFromNowOn();
+    pipeline->tearDownAsync(
+        afterFailure,
+        [slot] {
+            if (auto proxy = slot->get()) {
+                proxy->answerEverythingFromNowOn();
+                proxy->waitForAnswers(1.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersSettle));
+            }
+        },
+        [slot] {
+            std::shared_ptr<ContentKeyProxy> proxy;
+            {
+                std::lock_guard lock(slot->mutex);
+                proxy = std::move(slot->proxy);
+            }
+            ContentKeyProxy::stopAsync(std::move(proxy));
+        });
 }
 
 double GstMediaPlayer::currentTime() const {
@@ -169,6 +225,9 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     };
     PipelineEvents events;
     events.prerolled = on(&GstMediaPlayer::onPrerolled);
+    events.seekLanded = on(&GstMediaPlayer::onSeekLanded);
+    events.seekRefused = on(&GstMediaPlayer::onSeekRefused);
+    events.status = on(&GstMediaPlayer::onStatus);
     events.stateChanged = on(&GstMediaPlayer::onStateChanged);
     events.endOfStream = on(&GstMediaPlayer::onEndOfStream);
     events.failed = on(&GstMediaPlayer::onFailed);
@@ -180,13 +239,18 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         if (auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock()))
             self->onMetadata(std::move(items));
     };
-    // An asset whose resource loader has a delegate takes its keys from there: the pipeline
-    // then reads the playlists through the key proxy.
-    std::string uri = url;
-    if (const auto& loader = s.item->asset()->resourceLoader(); loader && loader->delegate()) {
-        std::weak_ptr<PlayerItem> weakItem = s.item;
-        s.keyProxy =
-            ContentKeyProxy::start(url, loader, [weakBase, weakItem](const MediaError& error) {
+    // The pipeline reads everything through the proxy: the origin's failures come back to it
+    // as complete replies, and from the proxy to us with the URL that failed. An asset whose
+    // resource loader has a delegate takes its keys from there. The proxy starts on the
+    // pipeline thread, before the pipeline, as binding its port can take a while.
+    std::weak_ptr<AssetResourceLoader> keyLoader;
+    if (const auto& loader = s.item->asset()->resourceLoader(); loader && loader->delegate())
+        keyLoader = loader;
+    std::weak_ptr<PlayerItem> weakItem = s.item;
+    s.proxy = std::make_shared<ProxySlot>();
+    auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem] {
+        auto proxy =
+            ContentKeyProxy::start(url, keyLoader, [weakBase, weakItem](const MediaError& error) {
                 RunLoop::postToMain([weakBase, weakItem, error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
@@ -194,13 +258,16 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
                         self->onFailed(error);
                 });
             });
-        if (s.keyProxy)
-            uri = s.keyProxy->entryUrl();
-        else
-            log(LogLevel::error, "No local port for the content-key proxy");
-    }
-    s.pipeline =
-        std::make_unique<PlaybinPipeline>(uri, PlaybinPipeline::Sync{sinksSync}, std::move(events));
+        if (!proxy) {
+            log(LogLevel::error, "No local port for the media proxy");
+            return url;
+        }
+        std::lock_guard lock(slot->mutex);
+        slot->proxy = proxy;
+        return proxy->entryUrl();
+    };
+    s.pipeline = std::make_unique<PlaybinPipeline>(
+        std::move(startProxy), PlaybinPipeline::Sync{sinksSync}, std::move(events));
     s.pipeline->setVolume(volume(), isMuted());
     s.item->setSelectionHandler(
         [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {
@@ -239,31 +306,74 @@ void GstMediaPlayer::onPrerolled() {
     if (s.failed)
         return;
     s.prerolled = true;
-    // A preroll or a finished seek is progress too: a start slowed down by a busy machine
-    // is no stall.
+    // A preroll is progress too: a start slowed down by a busy machine is no stall.
     if (s.watchdog)
         s.watchdog->restart();
-    if (!s.ready) {
-        s.ready = true;
-        refresh();
-        s.item->setBufferState(true, false);
-        s.item->setStatus(PlayerItemStatus::readyToPlay);
-        setStatus(PlayerStatus::readyToPlay);
-        // A start position is sought while still paused, and playing starts once that seek
-        // has prerolled: a flushing seek sent while the pipeline is on its way to PLAYING
-        // races GStreamer's state change against the flush (lock-order inversions inside it).
-        if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
-            startSeek(*pending, 0, 0);
-        else if (rate() > 0)
-            s.pipeline->setPlaying(true);
-    } else if (s.seekTarget) {
-        s.seekTarget.reset();
-        s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
-        refresh();
-        finishSeek(true);
-        if (state_->pipeline && !state_->failed && rate() > 0)
-            state_->pipeline->setPlaying(true);
+    if (!s.ready && !s.awaitingFirstStatus) {
+        // Ready once the duration and seekable range are known: the pipeline thread reads
+        // them.
+        s.awaitingFirstStatus = true;
+        s.pipeline->requestStatus(true);
     }
+    updateTimeControl();
+}
+
+void GstMediaPlayer::becomeReady() {
+    auto& s = *state_;
+    s.ready = true;
+    s.item->setBufferState(true, false);
+    s.item->setStatus(PlayerItemStatus::readyToPlay);
+    if (s.item != currentItem() || s.failed)
+        return;
+    setStatus(PlayerStatus::readyToPlay);
+    // A start position is sought while still paused, and playing starts once that seek has
+    // landed: a flushing seek sent while the pipeline is on its way to PLAYING races
+    // GStreamer's state change against the flush (lock-order inversions inside it).
+    if (auto pending = std::exchange(s.pendingSeek, std::nullopt))
+        startSeek(*pending, 0, 0);
+    else if (rate() > 0 && s.pipeline)
+        s.pipeline->setPlaying(true);
+}
+
+void GstMediaPlayer::issueSeek(double target) {
+    auto& s = *state_;
+    s.seekInFlight = true;
+    s.pipeline->seek(target);
+}
+
+void GstMediaPlayer::onSeekLanded() {
+    auto& s = *state_;
+    if (!s.item || s.failed || !s.pipeline)
+        return;
+    s.seekInFlight = false;
+    if (s.watchdog)
+        s.watchdog->restart();
+    if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
+        issueSeek(*next);
+        return;
+    }
+    s.seekTarget.reset();
+    s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
+    refresh();
+    finishSeek(true);
+    if (state_->pipeline && !state_->failed)
+        state_->pipeline->setPlaying(rate() > 0);
+    updateTimeControl();
+}
+
+void GstMediaPlayer::onSeekRefused() {
+    auto& s = *state_;
+    if (!s.item || s.failed || !s.pipeline)
+        return;
+    s.seekInFlight = false;
+    if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
+        issueSeek(*next);
+        return;
+    }
+    s.seekTarget.reset();
+    finishSeek(false);
+    if (state_->pipeline && !state_->failed)
+        state_->pipeline->setPlaying(rate() > 0);
     updateTimeControl();
 }
 
@@ -276,7 +386,7 @@ void GstMediaPlayer::onEndOfStream() {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
-    const auto duration = s.pipeline->duration();
+    const auto duration = s.knownDuration;
     const auto reached = s.pipeline->position();
     // hlsdemux2 takes a last segment that failed or came truncated for the end of the
     // stream: an on-demand item that ends well short of its duration lost its data.
@@ -306,14 +416,18 @@ void GstMediaPlayer::onFailed(MediaError error) {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
-    // Whatever the demuxer made of a refused key, the cause is the key.
-    if (auto keyFailure = s.keyProxy ? s.keyProxy->keyFailure() : std::nullopt)
-        error = *keyFailure;
+    // Whatever the demuxer made of a refused key or a URL the origin failed, the proxy knows
+    // the cause.
+    if (auto proxy = s.proxy ? s.proxy->get() : nullptr;
+        auto cause = proxy ? proxy->failure() : std::nullopt)
+        error = *cause;
     log(LogLevel::error, "Item failed: " + error.technicalDetail);
     s.failed = true;
     if (s.pipeline)
         s.lastPosition = s.pipeline->position().value_or(s.lastPosition);
     s.seekTarget.reset();
+    s.seekInFlight = false;
+    s.queuedSeek.reset();
     tearDown(true);
     s.item->setStatus(PlayerItemStatus::failed, std::move(error));
     if (hasPendingSeek())
@@ -326,8 +440,15 @@ void GstMediaPlayer::onStalled(double seconds) {
     char detail[96];
     std::snprintf(detail, sizeof detail, "no progress for %.1f s at %.1f s while playing", seconds,
                   currentTime());
-    onFailed(
-        {MediaErrorCode::noLongerPlayable, "Playback stalled", std::string("watchdog: ") + detail});
+    std::string technical = std::string("watchdog: ") + detail;
+    // A request the origin leaves unanswered is the likely cause: name it.
+    auto proxy = state_->proxy ? state_->proxy->get() : nullptr;
+    if (auto waiting = proxy ? proxy->longestWaiting() : std::nullopt) {
+        char since[48];
+        std::snprintf(since, sizeof since, " for %.1f s", waiting->second);
+        technical += "; origin silent on " + waiting->first + since;
+    }
+    onFailed({MediaErrorCode::noLongerPlayable, "Playback stalled", technical});
 }
 
 void GstMediaPlayer::onBuffering(int percent) {
@@ -424,27 +545,40 @@ void GstMediaPlayer::refresh() {
     publishDueMetadata();
     if (!s.item || !s.pipeline || !s.prerolled || s.failed)
         return;
-    if (!s.knownDuration)
-        s.knownDuration = s.pipeline->duration();
+    s.pipeline->requestStatus(!s.knownDuration || !s.knownSeekable);
+}
+
+void GstMediaPlayer::onStatus(const PipelineStatus& status) {
+    auto& s = *state_;
+    if (!s.item || !s.pipeline || s.failed)
+        return;
+    if (status.askedDuration) {
+        s.knownDuration = status.duration;
+        s.lastSeekable = status.seekable;
+        // An on-demand item's range stays what it was; a live one's is read every time.
+        if (status.duration)
+            s.knownSeekable = status.seekable;
+    }
     const auto duration = s.knownDuration;
     s.item->setDuration(duration ? *duration : kIndefiniteTime);
-    auto range = duration ? s.knownSeekable : std::nullopt;
-    if (!range) {
-        range = s.pipeline->seekableRange();
-        if (duration)
-            s.knownSeekable = range;
-    }
+    const auto range = duration ? s.knownSeekable : s.lastSeekable;
     if (range)
         s.item->setSeekableTimeRanges({{range->first, range->second - range->first}});
     else if (duration)
         s.item->setSeekableTimeRanges({{0.0, *duration}});
-    if (auto buffered = s.pipeline->bufferedRange())
-        s.item->setLoadedTimeRanges({{buffered->first, buffered->second - buffered->first}});
-    const auto observed = s.pipeline->downloadBitrate();
+    if (status.buffered)
+        s.item->setLoadedTimeRanges(
+            {{status.buffered->first, status.buffered->second - status.buffered->first}});
+    const auto observed = status.downloadBitrate;
     const auto indicated = s.pipeline->mediaBitrate();
     if (observed || indicated)
         s.item->setAccessLogEvent(
             {observed.value_or(kIndefiniteTime), indicated.value_or(kIndefiniteTime)});
+    if (s.awaitingFirstStatus && !s.ready && s.item == currentItem()) {
+        s.awaitingFirstStatus = false;
+        becomeReady();
+        updateTimeControl();
+    }
 }
 
 void GstMediaPlayer::rateDidChange() {
@@ -456,7 +590,8 @@ void GstMediaPlayer::rateDidChange() {
     // Playing need not wait for the preroll: the pipeline goes on to PLAYING by itself once it
     // has prerolled, which saves a round trip through the main loop at start. A seek asked
     // before the preroll still goes first.
-    if (s.pipeline && !s.failed && (s.ready || !s.pendingSeek))
+    // A seek under way sets the state once it landed.
+    if (s.pipeline && !s.failed && (s.ready || !s.pendingSeek) && !(s.seekInFlight && rate() > 0))
         s.pipeline->setPlaying(rate() > 0);
     updateTimeControl();
 }
@@ -471,13 +606,13 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         });
         return;
     }
-    if (!s.prerolled) {
+    if (!s.ready) {
         s.pendingSeek = seconds;
         return;
     }
     double start = 0.0;
-    double end = s.pipeline->duration().value_or(INFINITY);
-    if (auto range = s.pipeline->seekableRange()) {
+    double end = s.knownDuration.value_or(INFINITY);
+    if (const auto range = s.knownDuration ? s.knownSeekable : s.lastSeekable) {
         start = range->first;
         end = range->second;
     }
@@ -492,7 +627,7 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     // A session seeks a new item to its start position once it is ready. A flushing seek to
     // where the paused pipeline already stands would only throw away the prerolled frame and
     // fetch the same segments again before the first picture.
-    if (const auto at = s.pipelinePlaying ? std::nullopt : s.pipeline->position();
+    if (const auto at = s.pipelinePlaying || s.seekInFlight ? std::nullopt : s.pipeline->position();
         at && std::abs(*at - target) < kSamePosition) {
         RunLoop::main()->post([weak = weak_from_this(), generation] {
             auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock());
@@ -510,17 +645,12 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
     s.seekTarget = target;
     s.metadataAnchor = target;
     s.pendingMetadata.clear();
-    if (!s.pipeline->seek(target)) {
-        s.seekTarget.reset();
-        RunLoop::main()->post([weak = weak_from_this()] {
-            if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
-                self->finishSeek(false);
-        });
-        return;
-    }
-    // Playing resumes once the seek has prerolled (see onPrerolled), unless it plays already.
-    if (rate() > 0 && s.pipelinePlaying)
-        s.pipeline->setPlaying(true);
+    // The request this one supersedes completed unfinished already; its pipeline seek goes on
+    // and this target follows once it landed.
+    if (s.seekInFlight)
+        s.queuedSeek = target;
+    else
+        issueSeek(target);
     updateTimeControl();
 }
 

@@ -7,6 +7,7 @@
 namespace zel::platform::av {
 
 class PlaybinPipeline;
+struct PipelineStatus;
 struct PipelineStreamInfo;
 
 /// The media player on GStreamer: one pipeline per current item.
@@ -27,6 +28,11 @@ protected:
 private:
     GstMediaPlayer(bool sinksSync, double stallTimeout);
     void onPrerolled();
+    void onStatus(const PipelineStatus& status);
+    void becomeReady();
+    void issueSeek(double target);
+    void onSeekLanded();
+    void onSeekRefused();
     void onStateChanged(bool playing);
     void onEndOfStream();
     void onFailed(MediaError error);

@@ -26,6 +26,8 @@ std::string HlsPlaylistRewriter::rewriteUri(const std::string& uri, const Url& b
         return uri;
     if (kind == Kind::playlist)
         return playlistUrl_(absolute->absoluteString());
+    if (resourceUrl_)
+        return resourceUrl_(absolute->absoluteString(), kind == Kind::key);
     return absolute->absoluteString();
 }
 

@@ -11,14 +11,19 @@ namespace zel::platform::av {
 /// Rewrites an HLS playlist fetched from `base` so that a local proxy stays in its path:
 /// playlists it names (variants, renditions, I-frame playlists) and keys of any scheme but
 /// http and https go to the proxy, through `playlistUrl` and `keyUrl`; segments, init
-/// sections and http(s) keys become absolute URLs of the origin and go there directly.
+/// sections and http(s) keys become absolute URLs of the origin, handed to `resourceUrl`
+/// when given (the proxy carries them too), else left to go to the origin directly.
 /// Everything else stays as written. Never fails: a URI that cannot be resolved is kept.
 class HlsPlaylistRewriter {
 public:
     using UrlMaker = std::function<std::string(const std::string& absoluteUrl)>;
 
-    HlsPlaylistRewriter(UrlMaker playlistUrl, UrlMaker keyUrl)
-        : playlistUrl_(std::move(playlistUrl)), keyUrl_(std::move(keyUrl)) {}
+    /// `isKey`: the resource is a key served over http(s).
+    using ResourceUrlMaker = std::function<std::string(const std::string& absoluteUrl, bool isKey)>;
+
+    HlsPlaylistRewriter(UrlMaker playlistUrl, UrlMaker keyUrl, ResourceUrlMaker resourceUrl = {})
+        : playlistUrl_(std::move(playlistUrl)), keyUrl_(std::move(keyUrl)),
+          resourceUrl_(std::move(resourceUrl)) {}
 
     std::string rewrite(std::string_view playlist, const Url& base) const;
 
@@ -29,6 +34,7 @@ private:
 
     UrlMaker playlistUrl_;
     UrlMaker keyUrl_;
+    ResourceUrlMaker resourceUrl_;
 };
 
 } // namespace zel::platform::av

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::platform::av {
@@ -18,10 +19,26 @@ struct PipelineStreamInfo {
     std::optional<std::string> languageCode;
 };
 
+/// What the pipeline thread read of the pipeline for the main loop: what it was asked for and
+/// the pipeline knew.
+struct PipelineStatus {
+    /// Asked only when `PlaybinPipeline::requestStatus` says so.
+    bool askedDuration = false;
+    std::optional<double> duration;
+    /// Start and end of the seekable range; asked with the duration.
+    std::optional<std::pair<double, double>> seekable;
+    std::optional<std::pair<double, double>> buffered;
+    /// Download throughput of the adaptive demuxer, bits per second.
+    std::optional<double> downloadBitrate;
+};
+
 /// What the pipeline reports; every call arrives on the main loop. Any of them may end the
 /// pipeline that reports it.
 struct PipelineEvents {
-    std::function<void()> prerolled;                // a state change or a seek completed
+    std::function<void()> prerolled;                // a state change completed (not a seek's)
+    std::function<void()> seekLanded;               // the seek under way prerolled at its target
+    std::function<void()> seekRefused;              // the pipeline refused the seek under way
+    std::function<void(PipelineStatus)> status;     // answers PlaybinPipeline::requestStatus
     std::function<void(bool playing)> stateChanged; // the pipeline reached PLAYING or left it
     std::function<void()> endOfStream;
     std::function<void(MediaError)> failed;

@@ -29,6 +29,12 @@ struct HttpRequest {
     /// A GET may carry one too (form bodies on GET are sent as such).
     std::optional<std::vector<std::uint8_t>> body;
     double timeoutSeconds = 60.0;
+    /// Seconds to wait for the connection; 0: no limit of its own.
+    double connectTimeoutSeconds = 0.0;
+    /// Seconds the exchange may go without receiving a byte once connected, before the reply's
+    /// first byte and between any two after it; 0: no limit. A server that stops sending
+    /// ends the exchange with a transport error naming the silence.
+    double stallTimeoutSeconds = 0.0;
     /// A reply body longer than this is not read further: the exchange ends with the transport
     /// error `bodyTooLargeError(maxBodyBytes)`. None: any length (only where the caller
     /// bounds the reply by other means).
@@ -76,5 +82,7 @@ bool headerNameEquals(const std::string& a, const std::string& b);
 std::string bodyTooLargeError(std::size_t maxBodyBytes);
 /// The transport error of a reply whose headers pass `maxHeaderBytes`.
 std::string headersTooLargeError();
+/// The transport error of an exchange silent for a request's `stallTimeoutSeconds`.
+std::string stalledError(double seconds);
 
 } // namespace zel::platform
