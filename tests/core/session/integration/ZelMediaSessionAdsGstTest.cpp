@@ -68,6 +68,42 @@ std::string vast(const zel::test::LoopbackServer& ads, const std::string& id) {
            "</Creatives></InLine></Ad></VAST>";
 }
 
+// A media session of a configuration whose ads play through the VAST client, made active and
+// told to play.
+struct AdsSessionOverGst {
+    ZelStreamUrlProviderFactory urls;
+    ZelAdvertisementProviderFactory adFactory;
+    ZelDRMProviderFactory drm;
+    ZelAnalyticsFactory analytics;
+    decltype(ZelLayerManager::create()) layerManager = ZelLayerManager::create();
+    std::shared_ptr<ZelURLAsset> asset;
+    std::shared_ptr<ZelMediaSession> session;
+    std::shared_ptr<SlotObserver> observer = std::make_shared<SlotObserver>();
+
+    template <typename Config>
+    ::testing::AssertionResult play(zel::test::GstTestPlatform& gst, const Config& config) {
+        adFactory.add<ZelAdvertisementProviderIMA>();
+        asset = ZelURLAsset::create(config, urls);
+        asset->refresh();
+        if (!gst.waitUntil([&] { return asset->state()->value().isValid(); }, 5))
+            return ::testing::AssertionFailure() << "no stream URL";
+        session = ZelMediaSession::create(asset, config, adFactory, drm, analytics, layerManager,
+                                          std::nullopt);
+        session->add(observer);
+        session->initialize();
+        const bool active = gst.waitUntil(
+            [&] {
+                const auto state = session->state();
+                return state && std::string(toString(*state)) == "active";
+            },
+            15);
+        if (!active)
+            return ::testing::AssertionFailure() << "the session never became active";
+        session->play();
+        return ::testing::AssertionSuccess();
+    }
+};
+
 } // namespace
 
 // Pre-roll, mid-roll and post-roll play for real around the content: each slot takes over
@@ -101,27 +137,10 @@ TEST(MediaSessionAdsOverGstreamer, PreMidAndPostRollsPlayAroundTheContent) {
                               item(ZelAdSlotType::inVideo, "midroll-1", 5),
                               item(ZelAdSlotType::postroll, "postroll-1")};
 
-    ZelStreamUrlProviderFactory urls;
-    ZelAdvertisementProviderFactory adFactory;
-    adFactory.add<ZelAdvertisementProviderIMA>();
-    ZelDRMProviderFactory drm;
-    ZelAnalyticsFactory analytics;
-    auto layerManager = ZelLayerManager::create();
-    auto asset = ZelURLAsset::create(config, urls);
-    asset->refresh();
-    ASSERT_TRUE(gst.waitUntil([&] { return asset->state()->value().isValid(); }, 5));
-    auto session = ZelMediaSession::create(asset, config, adFactory, drm, analytics, layerManager,
-                                           std::nullopt);
-    auto observer = std::make_shared<SlotObserver>();
-    session->add(observer);
-    session->initialize();
-    ASSERT_TRUE(gst.waitUntil(
-        [&] {
-            const auto state = session->state();
-            return state && std::string(toString(*state)) == "active";
-        },
-        15));
-    session->play();
+    AdsSessionOverGst run;
+    ASSERT_TRUE(run.play(gst, config));
+    auto& session = run.session;
+    auto& observer = run.observer;
     ASSERT_TRUE(gst.waitUntil([&] { return observer->ended; }, 80))
         << testing::PrintToString(observer->log);
 
@@ -154,8 +173,8 @@ TEST(MediaSessionAdsOverGstreamer, PreMidAndPostRollsPlayAroundTheContent) {
     gst.waitUntil([] { return false; }, 0.6);
     session->close();
     session.reset();
-    layerManager->release();
-    asset.reset();
+    run.layerManager->release();
+    run.asset.reset();
     gst.stop();
 }
 
@@ -188,27 +207,10 @@ TEST(MediaSessionAdsOverGstreamer, UnplayableAdsLeaveTheContentPlayingToItsEnd) 
     advertisement->adItems = {item(ZelAdSlotType::preroll, "preroll-webm"),
                               item(ZelAdSlotType::inVideo, "midroll-webm", 3)};
 
-    ZelStreamUrlProviderFactory urls;
-    ZelAdvertisementProviderFactory adFactory;
-    adFactory.add<ZelAdvertisementProviderIMA>();
-    ZelDRMProviderFactory drm;
-    ZelAnalyticsFactory analytics;
-    auto layerManager = ZelLayerManager::create();
-    auto asset = ZelURLAsset::create(config, urls);
-    asset->refresh();
-    ASSERT_TRUE(gst.waitUntil([&] { return asset->state()->value().isValid(); }, 5));
-    auto session = ZelMediaSession::create(asset, config, adFactory, drm, analytics, layerManager,
-                                           std::nullopt);
-    auto observer = std::make_shared<SlotObserver>();
-    session->add(observer);
-    session->initialize();
-    ASSERT_TRUE(gst.waitUntil(
-        [&] {
-            const auto state = session->state();
-            return state && std::string(toString(*state)) == "active";
-        },
-        15));
-    session->play();
+    AdsSessionOverGst run;
+    ASSERT_TRUE(run.play(gst, config));
+    auto& session = run.session;
+    auto& observer = run.observer;
     ASSERT_TRUE(gst.waitUntil([&] { return observer->ended; }, 60))
         << testing::PrintToString(observer->log) << " at "
         << session->streamData()->positionSeconds();
@@ -223,7 +225,7 @@ TEST(MediaSessionAdsOverGstreamer, UnplayableAdsLeaveTheContentPlayingToItsEnd) 
     gst.waitUntil([] { return false; }, 0.6);
     session->close();
     session.reset();
-    layerManager->release();
-    asset.reset();
+    run.layerManager->release();
+    run.asset.reset();
     gst.stop();
 }
