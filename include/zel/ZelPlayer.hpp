@@ -185,8 +185,6 @@ private:
     friend class ZelPlayerBuilder;
     // Finds the player of a session for the master rule.
     friend class ZelPlayerRegistry;
-    // Reads the parts below for tests (testing/, not installed).
-    friend class ZelPlayerTestPeer;
     struct Token {};
     // The player hears its session and its mode through these, so that hosts do not see it
     // as an observer of either.

@@ -98,8 +98,6 @@ public:
 
 protected:
     friend class platform::ui::View;
-    // Reads the parts for the layer's tests; not installed.
-    friend class ZelPlayerControlLayer_TrialTestPeer;
     explicit ZelPlayerControlLayer_Trial(std::shared_ptr<ZelPlayerControlBinding> binding);
 
 private:

@@ -10,16 +10,10 @@ namespace zel {
 /// tests can drive and check them.
 class ZelPlayerTestPeer {
 public:
-    static std::shared_ptr<ZelMediaSession> mediaSession(const ZelPlayer& p) {
-        return p.mediaSession();
-    }
-    static std::shared_ptr<ZelPlayerControlBinding> controlBinding(const ZelPlayer& p) {
-        return p.controlBinding();
-    }
-    static std::shared_ptr<ZelLayerManager> layerManager(const ZelPlayer& p) {
-        return p.layerManager();
-    }
-    static std::shared_ptr<ZelPlayerMode> mode(const ZelPlayer& p) { return p.mode(); }
+    static std::shared_ptr<ZelMediaSession> mediaSession(const ZelPlayer& p);
+    static std::shared_ptr<ZelPlayerControlBinding> controlBinding(const ZelPlayer& p);
+    static std::shared_ptr<ZelLayerManager> layerManager(const ZelPlayer& p);
+    static std::shared_ptr<ZelPlayerMode> mode(const ZelPlayer& p);
 };
 
 } // namespace zel

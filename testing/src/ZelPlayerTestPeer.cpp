@@ -1,0 +1,42 @@
+#include "zel/testing/component/ZelPlayerTestPeer.hpp"
+
+#include "zel/testing/PrivateMember.hpp"
+
+namespace zel {
+
+namespace {
+
+template <class T> struct Getter { using type = std::shared_ptr<T> (ZelPlayer::*)() const; };
+struct MediaSession : Getter<ZelMediaSession> {};
+struct ControlBinding : Getter<ZelPlayerControlBinding> {};
+struct LayerManager : Getter<ZelLayerManager> {};
+struct Mode : Getter<ZelPlayerMode> {};
+
+template <class Tag> auto call(const ZelPlayer& player) {
+    return (player.*test::PrivateMember<Tag>::pointer)();
+}
+
+} // namespace
+
+template struct test::PrivateMemberGrant<MediaSession, &ZelPlayer::mediaSession>;
+template struct test::PrivateMemberGrant<ControlBinding, &ZelPlayer::controlBinding>;
+template struct test::PrivateMemberGrant<LayerManager, &ZelPlayer::layerManager>;
+template struct test::PrivateMemberGrant<Mode, &ZelPlayer::mode>;
+
+std::shared_ptr<ZelMediaSession> ZelPlayerTestPeer::mediaSession(const ZelPlayer& p) {
+    return call<MediaSession>(p);
+}
+
+std::shared_ptr<ZelPlayerControlBinding> ZelPlayerTestPeer::controlBinding(const ZelPlayer& p) {
+    return call<ControlBinding>(p);
+}
+
+std::shared_ptr<ZelLayerManager> ZelPlayerTestPeer::layerManager(const ZelPlayer& p) {
+    return call<LayerManager>(p);
+}
+
+std::shared_ptr<ZelPlayerMode> ZelPlayerTestPeer::mode(const ZelPlayer& p) {
+    return call<Mode>(p);
+}
+
+} // namespace zel
