@@ -84,8 +84,8 @@ std::string creatives(const Linear& linear) {
            "</MediaFiles></Linear></Creative></Creatives>";
 }
 
-std::string inlineAd(const std::string& id, const Linear& linear, const std::string& extra = "",
-                     const std::string& sequence = "") {
+std::string playbackInlineAd(const std::string& id, const Linear& linear,
+                             const std::string& extra = "", const std::string& sequence = "") {
     return "<Ad id=\"" + id + "\"" + (sequence.empty() ? "" : " sequence=\"" + sequence + "\"") +
            "><InLine><AdSystem>t</AdSystem><AdTitle>t</AdTitle><Impression>" +
            beaconUrl("imp-" + id) + "</Impression><Error>" +
@@ -242,7 +242,7 @@ TEST_F(VastPlaybackTest, ATapOnTheAdOpensItsClickThroughAndSendsItsClickBeacons)
         linear.tracking = trackingEvent("pause", "pause") + trackingEvent("resume", "resume") +
                           trackingEvent("skip", "skip");
         linear.clicks = clicks(row.inlineThrough);
-        serve("/inline.xml", vast(inlineAd("a", linear)));
+        serve("/inline.xml", vast(playbackInlineAd("a", linear)));
         std::string tag = "/inline.xml";
         if (!row.wrapperThrough.empty()) {
             Linear outer;
@@ -310,7 +310,7 @@ TEST_F(VastPlaybackTest, OnlyAPlayingAdTakesClicks) {
     Linear linear;
     linear.clicks = "<VideoClicks><ClickThrough>http://adv.example/</ClickThrough><ClickTracking>" +
                     beaconUrl("click") + "</ClickTracking></VideoClicks>";
-    serve("/inline.xml", vast(inlineAd("a", linear)));
+    serve("/inline.xml", vast(playbackInlineAd("a", linear)));
     request("/inline.xml");
     playTo(1.0);
     recorder->manager->pause();
@@ -354,7 +354,7 @@ TEST_F(VastPlaybackTest, ProgressBeaconsGoOutOnceAtTheirOffsets) {
     for (const auto& row : rows)
         linear.tracking += trackingEvent("progress", row.name, row.offset);
     linear.tracking += trackingEvent("progress", "p-no-offset") + trackingEvent("complete", "end");
-    serve("/inline.xml", vast(inlineAd("a", linear)));
+    serve("/inline.xml", vast(playbackInlineAd("a", linear)));
     Linear outer;
     outer.tracking =
         trackingEvent("progress", "w-3s", "00:00:03") + trackingEvent("progress", "w-50", "50%");
@@ -401,7 +401,7 @@ TEST_F(VastPlaybackTest, ASkippedAdSendsOnlyTheProgressItReached) {
     linear.attributes = " skipoffset=\"00:00:01\"";
     linear.tracking = trackingEvent("progress", "early", "00:00:01.500") +
                       trackingEvent("progress", "late", "50%");
-    serve("/inline.xml", vast(inlineAd("a", linear)));
+    serve("/inline.xml", vast(playbackInlineAd("a", linear)));
     request("/inline.xml");
     playTo(2.0);
     recorder->manager->skip();
@@ -423,7 +423,7 @@ TEST_F(VastPlaybackTest, NonLinearOnlyAdsReport201AndTheRestGoesOn) {
         "</NonLinear></NonLinearAds></Creative></Creatives></InLine></Ad>";
     serve("/nonlinear.xml", vast(nonLinear));
     serve("/wrapped-nonlinear.xml", wrapper("http://ads.example/nonlinear.xml", {}));
-    serve("/pod.xml", vast(nonLinear + inlineAd("lin", {}, "", "2")));
+    serve("/pod.xml", vast(nonLinear + playbackInlineAd("lin", {}, "", "2")));
     struct Row {
         std::string tag;
         std::string outcome;
@@ -480,7 +480,7 @@ TEST_F(VastPlaybackTest, MediaFilesThatNeedAnApiFrameworkAreNeverChosen) {
         Linear linear;
         linear.mediaFiles = row.files;
         linear.tracking = trackingEvent("start", "start?asset=[ASSETURI]");
-        serve("/inline.xml", vast(inlineAd("a", linear)));
+        serve("/inline.xml", vast(playbackInlineAd("a", linear)));
         request("/inline.xml");
         EXPECT_TRUE(recorder->saw(row.outcome)) << testing::PrintToString(recorder->log);
         if (!row.asset.empty())
@@ -510,17 +510,17 @@ TEST_F(VastPlaybackTest, VerificationScriptsAreReportedAsNotExecuted) {
     const std::string inlineVerifications = "<AdVerifications>" + verification("one", script) +
                                             verification("two", executable) +
                                             verification("noscript", "") + "</AdVerifications>";
-    serve("/41.xml", vast(inlineAd("a", {}, inlineVerifications)));
+    serve("/41.xml", vast(playbackInlineAd("a", {}, inlineVerifications)));
     serve("/30.xml",
-          vast(inlineAd("a", {},
-                        "<Extensions><Extension type=\"AdVerifications\"><AdVerifications>" +
-                            verification("ext", script) +
-                            "</AdVerifications></Extension></Extensions>"),
+          vast(playbackInlineAd(
+                   "a", {},
+                   "<Extensions><Extension type=\"AdVerifications\"><AdVerifications>" +
+                       verification("ext", script) + "</AdVerifications></Extension></Extensions>"),
                "3.0"));
     serve("/wrapper.xml",
           wrapper("http://ads.example/41.xml", {},
                   "<AdVerifications>" + verification("outer", script) + "</AdVerifications>"));
-    serve("/none.xml", vast(inlineAd("a", {})));
+    serve("/none.xml", vast(playbackInlineAd("a", {})));
     struct Row {
         std::string tag;
         std::vector<std::string> notExecuted;

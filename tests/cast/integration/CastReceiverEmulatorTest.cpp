@@ -17,9 +17,9 @@ using zel::test::CastReceiverEmulator;
 
 namespace {
 
-constexpr const char* connectionNs = "urn:x-cast:com.google.cast.tp.connection";
-constexpr const char* receiverNs = "urn:x-cast:com.google.cast.receiver";
-constexpr const char* mediaNs = "urn:x-cast:com.google.cast.media";
+constexpr const char* emulatorConnectionNs = "urn:x-cast:com.google.cast.tp.connection";
+constexpr const char* emulatorReceiverNs = "urn:x-cast:com.google.cast.receiver";
+constexpr const char* emulatorMediaNs = "urn:x-cast:com.google.cast.media";
 constexpr const char* heartbeatNs = "urn:x-cast:com.google.cast.tp.heartbeat";
 constexpr const char* positionNs = "urn:x-cast:zelpy.streamPositionData";
 
@@ -90,7 +90,7 @@ protected:
                                              [&] { connected = true; });
         EXPECT_TRUE(loop->runUntil([&] { return connected || sender->closed; }, 5));
         EXPECT_TRUE(connected);
-        sender->send("receiver-0", connectionNs, R"({"type":"CONNECT"})");
+        sender->send("receiver-0", emulatorConnectionNs, R"({"type":"CONNECT"})");
         return *sender;
     }
     /// Sends and waits for the first message on `ns` after it.
@@ -121,15 +121,15 @@ protected:
     /// Everything the emulator sent this sender before now has arrived: a connection delivers
     /// in order, so the answer to a new request comes after it.
     void drain(RawSender& sender) {
-        ask(sender, "receiver-0", receiverNs, R"({"type":"GET_STATUS","requestId":999})");
+        ask(sender, "receiver-0", emulatorReceiverNs, R"({"type":"GET_STATUS","requestId":999})");
     }
     /// Launches (or joins) "APP" and connects to it; returns its transport.
     std::string launch(RawSender& sender) {
-        const auto status = ask(sender, "receiver-0", receiverNs,
+        const auto status = ask(sender, "receiver-0", emulatorReceiverNs,
                                 R"({"type":"LAUNCH","appId":"APP","requestId":1})");
         const auto transport =
             status["status"]["applications"][0]["transportId"].get<std::string>();
-        sender.send(transport, connectionNs, R"({"type":"CONNECT"})");
+        sender.send(transport, emulatorConnectionNs, R"({"type":"CONNECT"})");
         return transport;
     }
 
@@ -188,13 +188,13 @@ TEST_F(CastReceiverEmulatorTest, UnreadableMessagesGetAnErrorReplyAndChangeNothi
     auto& sender = connect();
     const auto transport = launch(sender);
     const auto loaded = ask(
-        sender, transport, mediaNs,
+        sender, transport, emulatorMediaNs,
         R"({"type":"LOAD","requestId":2,"media":{"contentId":"http://127.0.0.1:1/a.m3u8"},"currentTime":30})");
     ASSERT_EQ(loaded["type"], "MEDIA_STATUS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = ask(sender, c.toApplication ? transport : "receiver-0",
-                                c.toApplication ? mediaNs : receiverNs, c.payload);
+                                c.toApplication ? emulatorMediaNs : emulatorReceiverNs, c.payload);
         ASSERT_TRUE(answer.is_object());
         EXPECT_EQ(answer.value("type", ""), c.type);
         EXPECT_EQ(answer.value("reason", ""), c.reason);
@@ -208,7 +208,8 @@ TEST_F(CastReceiverEmulatorTest, UnreadableMessagesGetAnErrorReplyAndChangeNothi
         EXPECT_EQ(emulator->media()->contentURL, "http://127.0.0.1:1/a.m3u8");
         EXPECT_EQ(emulator->runningApplication(), "APP");
     }
-    const auto status = ask(sender, transport, mediaNs, R"({"type":"GET_STATUS","requestId":3})");
+    const auto status =
+        ask(sender, transport, emulatorMediaNs, R"({"type":"GET_STATUS","requestId":3})");
     EXPECT_EQ(status["type"], "MEDIA_STATUS");
     EXPECT_EQ(status["requestId"], 3);
     EXPECT_FALSE(sender.closed);
@@ -226,50 +227,52 @@ TEST_F(CastReceiverEmulatorTest, AnswersToTheRequesterChangesToEveryone) {
     drain(second);
     const auto secondBefore = second.heard.size();
 
-    const auto loaded = ask(first, transport, mediaNs,
+    const auto loaded = ask(first, transport, emulatorMediaNs,
                             R"({"type":"LOAD","requestId":5,"media":{"contentId":"x"}})");
     EXPECT_EQ(loaded["requestId"], 5);
     drain(first);
-    const auto heardByRequester = first.on(mediaNs);
+    const auto heardByRequester = first.on(emulatorMediaNs);
     ASSERT_EQ(heardByRequester.size(), 2u);
     EXPECT_EQ(heardByRequester[0].first, "sender-1");
     EXPECT_EQ(heardByRequester[1].first, "*");
     EXPECT_EQ(heardByRequester[1].second["requestId"], 0);
     EXPECT_EQ(heardByRequester[1].second["status"][0]["playerState"], "PLAYING");
-    ASSERT_TRUE(loop->runUntil([&] { return !second.on(mediaNs, secondBefore).empty(); }, 5));
-    auto broadcast = second.on(mediaNs, secondBefore);
+    ASSERT_TRUE(
+        loop->runUntil([&] { return !second.on(emulatorMediaNs, secondBefore).empty(); }, 5));
+    auto broadcast = second.on(emulatorMediaNs, secondBefore);
     ASSERT_EQ(broadcast.size(), 1u);
     EXPECT_EQ(broadcast[0].first, "*");
     EXPECT_EQ(broadcast[0].second["requestId"], 0);
     EXPECT_EQ(broadcast[0].second["status"][0]["playerState"], "PLAYING");
 
     // The device volume: the answer to its sender, the news to everyone.
-    const auto secondReceiverBefore = second.on(receiverNs).size();
+    const auto secondReceiverBefore = second.on(emulatorReceiverNs).size();
     const auto firstReceiverBefore = first.heard.size();
-    const auto volume = ask(first, "receiver-0", receiverNs,
+    const auto volume = ask(first, "receiver-0", emulatorReceiverNs,
                             R"({"type":"SET_VOLUME","requestId":8,"volume":{"level":0.25}})");
     EXPECT_EQ(volume["status"]["volume"]["level"], 0.25);
-    ASSERT_TRUE(
-        loop->runUntil([&] { return second.on(receiverNs).size() > secondReceiverBefore; }, 5));
-    EXPECT_EQ(second.on(receiverNs).back().first, "*");
-    EXPECT_EQ(second.on(receiverNs).back().second["requestId"], 0);
+    ASSERT_TRUE(loop->runUntil(
+        [&] { return second.on(emulatorReceiverNs).size() > secondReceiverBefore; }, 5));
+    EXPECT_EQ(second.on(emulatorReceiverNs).back().first, "*");
+    EXPECT_EQ(second.on(emulatorReceiverNs).back().second["requestId"], 0);
     drain(first);
-    const auto firstReceiver = first.on(receiverNs, firstReceiverBefore);
+    const auto firstReceiver = first.on(emulatorReceiverNs, firstReceiverBefore);
     ASSERT_EQ(firstReceiver.size(), 3u) << "the answer, the broadcast, the drain's answer";
     EXPECT_EQ(firstReceiver[1].first, "*");
     EXPECT_EQ(firstReceiver[1].second["status"]["volume"]["level"], 0.25);
 
     // A status request and a pause from the second sender: the first hears only the pause.
-    const auto firstBefore = first.on(mediaNs).size();
-    EXPECT_EQ(
-        ask(second, transport, mediaNs, R"({"type":"GET_STATUS","requestId":6})")["requestId"], 6);
+    const auto firstBefore = first.on(emulatorMediaNs).size();
+    EXPECT_EQ(ask(second, transport, emulatorMediaNs,
+                  R"({"type":"GET_STATUS","requestId":6})")["requestId"],
+              6);
     const auto session = broadcast[0].second["status"][0]["mediaSessionId"].get<int>();
     const auto paused =
-        ask(second, transport, mediaNs,
+        ask(second, transport, emulatorMediaNs,
             R"({"type":"PAUSE","requestId":7,"mediaSessionId":)" + std::to_string(session) + "}");
     EXPECT_EQ(paused["requestId"], 7);
     drain(first);
-    const auto heardByFirst = first.on(mediaNs);
+    const auto heardByFirst = first.on(emulatorMediaNs);
     ASSERT_EQ(heardByFirst.size(), firstBefore + 1);
     EXPECT_EQ(heardByFirst.back().first, "*");
     EXPECT_EQ(heardByFirst.back().second["status"][0]["playerState"], "PAUSED");
@@ -292,18 +295,18 @@ TEST_F(CastReceiverEmulatorTest, PlayModeSendsAStatusWhenSomethingChanged) {
     const auto transport = launch(controller);
     launch(watcher);
     const auto loaded =
-        ask(controller, transport, mediaNs,
+        ask(controller, transport, emulatorMediaNs,
             R"({"type":"LOAD","requestId":2,"media":{"contentId":"http://127.0.0.1:1/vod.m3u8"}})");
     const auto session = loaded["status"][0]["mediaSessionId"].get<int>();
     drain(watcher);
 
     // Playing: a broadcast a second, each with the position and the duration.
-    auto before = watcher.on(mediaNs).size();
+    auto before = watcher.on(emulatorMediaNs).size();
     for (int second = 1; second <= 3; ++second) {
         loop->advance(1.0);
         drain(watcher);
     }
-    auto statuses = watcher.on(mediaNs);
+    auto statuses = watcher.on(emulatorMediaNs);
     ASSERT_EQ(statuses.size(), before + 3);
     EXPECT_EQ(statuses.back().first, "*");
     EXPECT_EQ(statuses.back().second["status"][0]["playerState"], "PLAYING");
@@ -314,27 +317,27 @@ TEST_F(CastReceiverEmulatorTest, PlayModeSendsAStatusWhenSomethingChanged) {
     EXPECT_EQ(positions.back().second["details"]["duration"], 60.0);
 
     // Paused: the answer, one broadcast to the other sender, then silence.
-    ask(controller, transport, mediaNs,
+    ask(controller, transport, emulatorMediaNs,
         R"({"type":"PAUSE","requestId":3,"mediaSessionId":)" + std::to_string(session) + "}");
     loop->advance(3.0);
     drain(watcher);
-    before = watcher.on(mediaNs).size();
+    before = watcher.on(emulatorMediaNs).size();
     loop->advance(3.0);
     drain(watcher);
-    EXPECT_EQ(watcher.on(mediaNs).size(), before) << "nothing changed while paused";
-    EXPECT_EQ(watcher.on(mediaNs).back().second["status"][0]["playerState"], "PAUSED");
+    EXPECT_EQ(watcher.on(emulatorMediaNs).size(), before) << "nothing changed while paused";
+    EXPECT_EQ(watcher.on(emulatorMediaNs).back().second["status"][0]["playerState"], "PAUSED");
 
     // Stopped: IDLE once.
-    before = watcher.on(mediaNs).size();
+    before = watcher.on(emulatorMediaNs).size();
     const auto stopped =
-        ask(controller, transport, mediaNs,
+        ask(controller, transport, emulatorMediaNs,
             R"({"type":"STOP","requestId":4,"mediaSessionId":)" + std::to_string(session) + "}");
     EXPECT_EQ(stopped["status"][0]["playerState"], "IDLE");
     for (int second = 1; second <= 3; ++second) {
         loop->advance(1.0);
         drain(watcher);
     }
-    statuses = watcher.on(mediaNs);
+    statuses = watcher.on(emulatorMediaNs);
     ASSERT_EQ(statuses.size(), before + 1) << "one IDLE status, not one a second";
     EXPECT_EQ(statuses.back().second["status"][0]["playerState"], "IDLE");
     EXPECT_EQ(statuses.back().second["status"][0]["idleReason"], "CANCELLED");
@@ -349,13 +352,14 @@ TEST_F(CastReceiverEmulatorTest, ProtocolManners) {
 
     // A LOAD from a sender without a virtual connection to the application is refused.
     const auto strangerBefore = stranger.heard.size();
-    stranger.send(transport, mediaNs, R"({"type":"LOAD","requestId":2,"media":{"contentId":"x"}})");
+    stranger.send(transport, emulatorMediaNs,
+                  R"({"type":"LOAD","requestId":2,"media":{"contentId":"x"}})");
     drain(stranger);
-    EXPECT_TRUE(stranger.on(mediaNs, strangerBefore).empty());
+    EXPECT_TRUE(stranger.on(emulatorMediaNs, strangerBefore).empty());
     EXPECT_FALSE(emulator->media());
 
     const auto availability =
-        ask(stranger, "receiver-0", receiverNs,
+        ask(stranger, "receiver-0", emulatorReceiverNs,
             R"({"type":"GET_APP_AVAILABILITY","requestId":3,"appId":["APP","OTHER"]})");
     EXPECT_EQ(availability["responseType"], "GET_APP_AVAILABILITY");
     EXPECT_EQ(availability["requestId"], 3);

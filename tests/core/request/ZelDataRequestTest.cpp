@@ -44,7 +44,7 @@ struct RecordingComposer : ZelDataRequestErrorComposer {
     }
 };
 
-struct Outcome {
+struct RequestOutcome {
     std::optional<std::vector<std::uint8_t>> value;
     std::exception_ptr error;
     int deliveries = 0;
@@ -52,7 +52,7 @@ struct Outcome {
 
 template <class Parser>
 platform::rx::DisposablePtr run(ZelUrlRequest request, std::shared_ptr<Parser> parser,
-                                Outcome& outcome) {
+                                RequestOutcome& outcome) {
     return ZelDataRequestTask<Parser>::create(std::move(request), std::move(parser))
         ->asObservable()
         .subscribe(
@@ -165,7 +165,7 @@ TEST(ZelDataRequestTask, StatusDecidesBetweenSuccessAndComposedError) {
         auto composer = std::make_shared<RecordingComposer>();
         if (c.withComposer)
             request.errorComposer = composer;
-        Outcome outcome;
+        RequestOutcome outcome;
         run(request, std::make_shared<ZelParserRaw>(), outcome);
         EXPECT_EQ(outcome.deliveries, 0) << c.name << ": delivered inside subscribe";
         sim.runUntilIdle();
@@ -199,7 +199,7 @@ TEST(ZelDataRequestTask, StatusDecidesBetweenSuccessAndComposedError) {
 TEST(ZelDataRequestTask, ParserErrorsPassOnAsThrown) {
     zel::test::SimPlatform sim;
     sim.http().reply("GET", "https://h.example/cfg", 200, "not json");
-    Outcome outcome;
+    RequestOutcome outcome;
     run(ZelUrlRequest(url("https://h.example/cfg"), ZelUrlRequestMethod::get),
         std::make_shared<ThrowingParser>(), outcome);
     sim.runUntilIdle();
@@ -212,7 +212,7 @@ TEST(ZelDataRequestTask, DisposingEarlyLetsTheExchangeRunAndTheTaskGo) {
     sim.http().reply("GET", "https://h.example/slow", 200, "body", {}, 5.0);
     auto parser = std::make_shared<ZelParserRaw>();
     std::weak_ptr<ZelParserRaw> weakParser = parser;
-    Outcome outcome;
+    RequestOutcome outcome;
     auto handle = run(ZelUrlRequest(url("https://h.example/slow"), ZelUrlRequestMethod::get),
                       std::move(parser), outcome);
     handle->dispose();
@@ -230,7 +230,7 @@ TEST(ZelDataRequestTask, LoaderCanBeReplacedForEveryTask) {
     };
     auto saved = defaultLoaderType();
     defaultLoaderType() = [] { return std::make_shared<Canned>(); };
-    Outcome outcome;
+    RequestOutcome outcome;
     run(ZelUrlRequest(url("https://nowhere.example/"), ZelUrlRequestMethod::get),
         std::make_shared<ZelParserRaw>(), outcome);
     defaultLoaderType() = saved;

@@ -12,7 +12,7 @@ namespace {
 
 const std::string initUrl = "https://hb.example/init";
 const std::string validateUrl = "https://hb.example/validate";
-const std::string tokenUrl = "https://hb.example/token";
+const std::string heartbeatTokenUrl = "https://hb.example/token";
 
 struct Calls {
     int initialized = 0;
@@ -301,18 +301,18 @@ TEST_F(HeartbeatTest, ExternalSessionTokenOutcomes) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].second, 504);
 
-    sim.http().reply("*", tokenUrl, 400, R"({"message":"No","code":9})");
-    heartbeat->requestExternalSessionToken(Url::parse(tokenUrl), record);
+    sim.http().reply("*", heartbeatTokenUrl, 400, R"({"message":"No","code":9})");
+    heartbeat->requestExternalSessionToken(Url::parse(heartbeatTokenUrl), record);
     sim.runUntilIdle();
     EXPECT_EQ(results.at(1), (std::pair<std::optional<std::string>, std::optional<std::int64_t>>{
                                  std::nullopt, 504}));
     EXPECT_EQ(heartbeat->state(), ZelHeartbeatState::active);
 
-    sim.http().reply("*", tokenUrl, 200, R"({"data":"EXT"})");
-    heartbeat->requestExternalSessionToken(Url::parse(tokenUrl), record);
+    sim.http().reply("*", heartbeatTokenUrl, 200, R"({"data":"EXT"})");
+    heartbeat->requestExternalSessionToken(Url::parse(heartbeatTokenUrl), record);
     sim.runUntilIdle();
     EXPECT_EQ(results.at(2).first, "EXT");
-    EXPECT_EQ(platform::toText(*sim.http().requestsTo("*", tokenUrl).back().body),
+    EXPECT_EQ(platform::toText(*sim.http().requestsTo("*", heartbeatTokenUrl).back().body),
               R"({"ticket":"T1"})");
     EXPECT_EQ(heartbeat->state(), ZelHeartbeatState::activeExternal);
     EXPECT_FALSE(heartbeat->hasValidationTimer());
@@ -325,8 +325,8 @@ TEST_F(HeartbeatTest, ExternalSessionTokenOutcomes) {
     EXPECT_EQ(sentTo(validateUrl), 1u);
 
     // A 2xx reply without a token fails the heartbeat and still answers the caller.
-    sim.http().reply("*", tokenUrl, 200, R"({"nodata":1})");
-    heartbeat->requestExternalSessionToken(Url::parse(tokenUrl), record);
+    sim.http().reply("*", heartbeatTokenUrl, 200, R"({"nodata":1})");
+    heartbeat->requestExternalSessionToken(Url::parse(heartbeatTokenUrl), record);
     sim.runUntilIdle();
     EXPECT_EQ(results.at(3).second, 504);
     ASSERT_EQ(calls.invalid.size(), 1u);

@@ -102,7 +102,7 @@ private:
     std::shared_ptr<ZelMediaSession>& session_;
 };
 
-class ConnectedCast : public ZelChromeCastConnection {
+class SignalsConnectedCast : public ZelChromeCastConnection {
 public:
     ZelCastState castState() const override { return ZelCastState::connected; }
 };
@@ -299,7 +299,7 @@ TEST_F(SignalRelayTest, APlaySignalWhileSuspendedChangesNoStateButStillRunsTheRe
 // With a cast session connected the play signal waits for the handover; a player that is not
 // master is refused it, and then nothing after the state change happens.
 TEST_F(SignalRelayTest, APlaySignalWaitsForTheHandoverWhenACastSessionIsConnected) {
-    ZelChromeCastConnection::setMaker([] { return std::make_shared<ConnectedCast>(); });
+    ZelChromeCastConnection::setMaker([] { return std::make_shared<SignalsConnectedCast>(); });
     platform::rx::ValueRelay<bool> master(false);
     isMaster = master.asObservable();
     startRecording();
