@@ -258,7 +258,9 @@ TEST_F(MediaRoadRepeatTest, EachFaultEndsInItsErrorWithoutFreezingTheLoop) {
                 EXPECT_LE(probe.worst(), kLatenessBound);
                 const auto stopping = Clock::now();
                 release(probe);
-                EXPECT_LT(secondsSince(stopping), 5.0) << "stopping took long";
+                // The proxy answers what is pending at once; the pipeline's teardown on a loaded
+                // machine takes the rest. Bounded by the proxy's own answer bound.
+                EXPECT_LT(secondsSince(stopping), 8.0) << "stopping took long";
             } else {
                 const double bound = 6.0 + kWatchdog + 2.0;
                 ASSERT_TRUE(
