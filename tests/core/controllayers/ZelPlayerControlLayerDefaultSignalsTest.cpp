@@ -1,3 +1,4 @@
+#include "DefaultControlLayerOf.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
@@ -36,11 +37,7 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views =
-            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
-        if (!views || views->empty())
-            return nullptr;
-        return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
+        return test::defaultControlLayerOf(player);
     }
     static std::optional<std::string>
     selectedTrack(const ZelPlayerControlOverlayDefaultSettingsOverlay& o) {

@@ -1,5 +1,6 @@
 #include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "../controls/FakeControlLayerPlayer.hpp"
+#include "DefaultControlLayerOf.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
 #include "zel/config/ZelFeatureConfig.hpp"
@@ -52,11 +53,7 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views =
-            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
-        if (!views || views->empty())
-            return nullptr;
-        return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
+        return test::defaultControlLayerOf(player);
     }
     std::shared_ptr<ui::View> root() const { return appWindow; }
 };

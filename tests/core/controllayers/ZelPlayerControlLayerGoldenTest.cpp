@@ -1,3 +1,4 @@
+#include "DefaultControlLayerOf.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/controllayers/ZelPlayerControlLayerDefault.hpp"
 #include "zel/controls/ZelPlayerControlOverlayDefaultSettingsOverlay.hpp"
@@ -57,11 +58,7 @@ protected:
         return player;
     }
     static std::shared_ptr<ZelPlayerControlLayerDefault> layerOf(const ZelPlayer& player) {
-        auto views =
-            ZelPlayerTestPeer::layerManager(player)->layers(ZelLayerType::defaultControlLayer);
-        if (!views || views->empty())
-            return nullptr;
-        return std::dynamic_pointer_cast<ZelPlayerControlLayerDefault>(views->front());
+        return test::defaultControlLayerOf(player);
     }
     // The player's own view: the picture, the control layer and whatever lies above it.
     static ::testing::AssertionResult matches(const ZelPlayerControlLayerDefault& layer,
