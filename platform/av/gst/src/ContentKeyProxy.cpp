@@ -3,6 +3,7 @@
 #include "ClearKey.hpp"
 #include "HlsPlaylistRewriter.hpp"
 #include "OriginFetcher.hpp"
+#include "ReplyFence.hpp"
 
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/Url.hpp"
@@ -26,6 +27,9 @@ using Data = std::vector<std::uint8_t>;
 
 // Three HTTP exchanges of up to 60 s each stand behind one key.
 constexpr auto kKeyWait = std::chrono::seconds(200);
+// The longest a segment reply waits at the fence: a seek that has not come by then is not
+// waited for.
+constexpr auto kLongestHold = std::chrono::seconds(2);
 
 std::string randomPath() {
     std::random_device random;
@@ -72,11 +76,8 @@ struct ContentKeyProxy::Impl {
     std::string entry;
     std::weak_ptr<AssetResourceLoader> loader;
     std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
+    ReplyFence fence;
     OriginFetcher fetcher;
-    HlsPlaylistRewriter rewriter{
-        [this](const std::string& url) { return playlistUrl(url); },
-        [this](const std::string& url) { return keyUrl(url); },
-        [this](const std::string& url, bool isKey) { return resourceUrl(url, isKey); }};
 
     // The URL travels in the path, base64url: GStreamer unescapes parts of a query and
     // cpp-httplib refuses a second '?', while these characters pass both untouched.
@@ -110,6 +111,27 @@ struct ContentKeyProxy::Impl {
         }
         report(failure.error);
     }
+    /// A playlist or key request being served: the demuxer waits for it. `playlist` names
+    /// the stream it answers, once known.
+    struct Blocking {
+        explicit Blocking(ReplyFence& fence) : fence(fence) { fence.blockingStarted(); }
+        ~Blocking() { fence.blockingAnswered(playlist); }
+        Blocking(const Blocking&) = delete;
+        Blocking& operator=(const Blocking&) = delete;
+        ReplyFence& fence;
+        std::string playlist;
+    };
+    /// A segment request being served.
+    struct Downloading {
+        Downloading(ReplyFence& fence, std::string url)
+            : fence(fence), url(std::move(url)), number(fence.segmentArrived(this->url)) {}
+        ~Downloading() { fence.segmentAnswered(url, number); }
+        Downloading(const Downloading&) = delete;
+        Downloading& operator=(const Downloading&) = delete;
+        ReplyFence& fence;
+        std::string url;
+        std::uint64_t number;
+    };
     /// Counts the requests being served, so that a teardown can wait for their answers.
     struct Serving {
         explicit Serving(KeyWaits& waits) : waits(waits) {
@@ -164,11 +186,13 @@ std::string carriedUrl(const httplib::Request& req) {
 
 void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
     Serving serving(*waits);
+    Blocking blocking(fence);
     const auto url = Url::parse(carriedUrl(req));
     if (!url || !url->host() || !url->isWebAddress()) {
         res.status = 400;
         return;
     }
+    blocking.playlist = url->absoluteString();
     auto fetched = fetcher.fetch(url->absoluteString(), OriginFetcher::Role::playlist, "");
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
         answerFailure(*failure, res);
@@ -177,18 +201,46 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
     const auto& reply = std::get<OriginFetcher::Reply>(fetched);
     // After a redirect, relative URIs resolve against where the playlist was found.
     const auto base = Url::parse(reply.finalUrl).value_or(*url);
-    res.set_content(rewriter.rewrite(reply.body, base), "application/vnd.apple.mpegurl");
+    // The segments it lists tell its stream's downloads apart from the others'.
+    std::vector<std::string> segments;
+    const HlsPlaylistRewriter listing{[this](const std::string& u) { return playlistUrl(u); },
+                                      [this](const std::string& u) { return keyUrl(u); },
+                                      [this, &segments](const std::string& u, bool isKey) {
+                                          if (!isKey)
+                                              segments.push_back(u);
+                                          return resourceUrl(u, isKey);
+                                      }};
+    res.set_content(listing.rewrite(reply.body, base), "application/vnd.apple.mpegurl");
+    fence.listSegments(blocking.playlist, segments,
+                       reply.body.find("#EXT-X-ENDLIST") != std::string::npos);
 }
 
 void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
                                           OriginFetcher::Role role) {
     Serving serving(*waits);
+    const auto arrival = ReplyFence::Clock::now();
+    // hlsdemux2 fetches keys blocking and downloads segments on its own.
+    std::optional<Blocking> blocking;
+    std::optional<Downloading> downloading;
     const auto url = Url::parse(carriedUrl(req));
+    if (role == OriginFetcher::Role::segment)
+        downloading.emplace(fence, url ? url->absoluteString() : std::string());
+    else
+        blocking.emplace(fence);
     if (!url || !url->host() || !url->isWebAddress()) {
         res.status = 400;
         return;
     }
     auto fetched = fetcher.fetch(url->absoluteString(), role, req.get_header_value("Range"));
+    if (downloading) {
+        // An error reply completes a download as much as a segment does. Within the answer
+        // bound the fetcher keeps to.
+        const auto answerBy =
+            arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
+                          std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
+        fence.waitToReply(downloading->number,
+                          std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
+    }
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
         answerFailure(*failure, res);
         return;
@@ -203,6 +255,7 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
 }
 
 void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
+    Blocking blocking(fence);
     const std::string uri = carriedUrl(req);
     auto owner = loader.lock();
     if (uri.empty() || !owner) {
@@ -280,6 +333,10 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     impl->prefix = "http://127.0.0.1:" + std::to_string(port) + path;
     impl->entry = impl->playlistUrl(originUrl);
     auto* self = impl.get();
+    // Called once a reply was written.
+    impl->server.set_logger([self](const httplib::Request& req, const httplib::Response&) {
+        self->fence.replied(carriedUrl(req));
+    });
     impl->server.Get(path + "/p/([A-Za-z0-9_-]+)\\.m3u8",
                      [self](const httplib::Request& req, httplib::Response& res) {
                          self->servePlaylist(req, res);
@@ -302,6 +359,7 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
 ContentKeyProxy::ContentKeyProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ContentKeyProxy::~ContentKeyProxy() {
+    impl_->fence.stop();
     {
         std::lock_guard lock(impl_->waits->mutex);
         impl_->waits->stopping = true;
@@ -327,7 +385,12 @@ std::optional<MediaError> ContentKeyProxy::failure() const {
     return impl_->waits->failure ? impl_->waits->failure : impl_->waits->lastProblem;
 }
 
+ReplyFence& ContentKeyProxy::replyFence() {
+    return impl_->fence;
+}
+
 void ContentKeyProxy::answerEverythingFromNowOn() {
+    impl_->fence.stop();
     {
         std::lock_guard lock(impl_->waits->mutex);
         impl_->waits->stopping = true;
@@ -345,6 +408,7 @@ void ContentKeyProxy::waitForAnswers(double seconds) {
 void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
     if (!proxy)
         return;
+    proxy->impl_->fence.stop();
     {
         std::lock_guard lock(proxy->impl_->waits->mutex);
         proxy->impl_->waits->stopping = true;

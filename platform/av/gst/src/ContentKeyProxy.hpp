@@ -11,6 +11,7 @@
 namespace zel::platform::av {
 
 class AssetResourceLoader;
+class ReplyFence;
 
 /// Stands between hlsdemux2 and the origin for every item: an HTTP server on 127.0.0.1, on
 /// threads of its own, through which the stream's playlists (rewritten by HlsPlaylistRewriter,
@@ -48,6 +49,10 @@ public:
     std::optional<MediaError> failure() const;
     /// The request that has waited longest for the origin, and for how long.
     std::optional<std::pair<std::string, double>> longestWaiting() const;
+
+    /// What the server threads see of the pipeline's requests, and the fence that holds segment
+    /// replies back while a seek is timed (see SeekGate).
+    ReplyFence& replyFence();
 
     /// Before the pipeline stops: requests waiting for the origin are answered (503) at once,
     /// and so is every request from now on, while the server still listens (a refused

@@ -2,6 +2,8 @@
 
 #include "ContentKeyProxy.hpp"
 #include "PlaybinPipeline.hpp"
+#include "ReplyFence.hpp"
+#include "SeekGate.hpp"
 
 #include "zel/platform/Log.hpp"
 #include "zel/platform/NotificationCenter.hpp"
@@ -72,6 +74,35 @@ struct ProxySlot {
     }
 };
 
+/// What the seek gate sees of the item's downloads: the proxy's, once it started.
+class ProxyDownloads final : public SeekGate::Downloads {
+public:
+    explicit ProxyDownloads(std::shared_ptr<ProxySlot> slot) : slot_(std::move(slot)) {}
+
+    void hold() override {
+        if (auto proxy = slot_->get())
+            proxy->replyFence().raise();
+    }
+    void admitNew() override {
+        if (auto proxy = slot_->get())
+            proxy->replyFence().admitNew();
+    }
+    void release() override {
+        if (auto proxy = slot_->get())
+            proxy->replyFence().lower();
+    }
+    SeekGate::Activity activity() const override {
+        auto proxy = slot_->get();
+        if (!proxy)
+            return {};
+        const auto seen = proxy->replyFence().activity();
+        return {seen.sinceAwaitedReply, seen.blockingRequests};
+    }
+
+private:
+    std::shared_ptr<ProxySlot> slot_;
+};
+
 } // namespace
 
 struct GstMediaPlayer::State {
@@ -94,10 +125,12 @@ struct GstMediaPlayer::State {
     std::optional<double> seekTarget;
     // A seek asked before the preroll, sent once the item is ready.
     std::optional<double> pendingSeek;
-    // One flushing seek at a time in the pipeline: while one is under way, the newest target
-    // asked meanwhile waits here and is sent once it landed.
+    // One flushing seek at a time in the pipeline: while one waits at the gate or is under
+    // way, the newest target asked meanwhile waits here and is sent once it landed.
     bool seekInFlight = false;
     std::optional<double> queuedSeek;
+    // Sends each seek when no stream of the demuxer is half-way through starting a download.
+    std::unique_ptr<SeekGate> seekGate;
     // Counts seeks started, so that a completion posted for one never completes a later one.
     unsigned seekGeneration = 0;
     std::string videoStreamId;
@@ -137,6 +170,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     auto& s = *state_;
     if (auto timer = std::exchange(s.refreshTimer, nullptr))
         timer->invalidate();
+    s.seekGate.reset();
     s.watchdog.reset();
     auto slot = std::exchange(s.proxy, nullptr);
     auto pipeline = std::move(s.pipeline);
@@ -248,6 +282,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         keyLoader = loader;
     std::weak_ptr<PlayerItem> weakItem = s.item;
     s.proxy = std::make_shared<ProxySlot>();
+    s.seekGate = std::make_unique<SeekGate>(std::make_shared<ProxyDownloads>(s.proxy));
     auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem] {
         auto proxy =
             ContentKeyProxy::start(url, keyLoader, [weakBase, weakItem](const MediaError& error) {
@@ -338,7 +373,24 @@ void GstMediaPlayer::becomeReady() {
 void GstMediaPlayer::issueSeek(double target) {
     auto& s = *state_;
     s.seekInFlight = true;
-    s.pipeline->seek(target);
+    s.queuedSeek = target;
+    // The newest target asked by the time the gate opens is the one sent.
+    std::weak_ptr<MediaPlayer> weak = weak_from_this();
+    s.seekGate->pass([weak] {
+        if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))
+            self->sendQueuedSeek();
+    });
+}
+
+void GstMediaPlayer::sendQueuedSeek() {
+    auto& s = *state_;
+    auto target = std::exchange(s.queuedSeek, std::nullopt);
+    if (!target || !s.pipeline || s.failed)
+        return;
+    if (const double waited = s.seekGate->lastWait(); waited > 0)
+        log(LogLevel::debug, "Seek sent after " + std::to_string(std::lround(waited * 1000)) +
+                                 " ms for the downloads to settle");
+    s.pipeline->seek(*target);
 }
 
 void GstMediaPlayer::onSeekLanded() {
@@ -346,6 +398,7 @@ void GstMediaPlayer::onSeekLanded() {
     if (!s.item || s.failed || !s.pipeline)
         return;
     s.seekInFlight = false;
+    s.seekGate->seekDone();
     if (s.watchdog)
         s.watchdog->restart();
     if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
@@ -366,6 +419,7 @@ void GstMediaPlayer::onSeekRefused() {
     if (!s.item || s.failed || !s.pipeline)
         return;
     s.seekInFlight = false;
+    s.seekGate->seekDone();
     if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
         issueSeek(*next);
         return;

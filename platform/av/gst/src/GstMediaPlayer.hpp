@@ -31,6 +31,7 @@ private:
     void onStatus(const PipelineStatus& status);
     void becomeReady();
     void issueSeek(double target);
+    void sendQueuedSeek();
     void onSeekLanded();
     void onSeekRefused();
     void onStateChanged(bool playing);

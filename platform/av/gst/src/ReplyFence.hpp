@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zel::platform::av {
+
+/// What the proxy's server threads see of the pipeline's downloads while a seek is timed, and a
+/// fence that holds segment replies back.
+///
+/// hlsdemux2 downloads the segments of each stream one after the other: once a segment reply
+/// has been read and parsed, the stream asks for its next one, unless its playlist ended or its
+/// buffer is full. A stream whose latest reply went out and which has not asked again since
+/// may thus be about to start a download (see SeekGate). Streams are told apart by the media
+/// playlist that lists their segments. The demuxer fetches playlists and keys blocking, on the
+/// thread that also starts the segment downloads.
+///
+/// While the fence is up, a segment reply waits before it goes out, so that no stream
+/// completes a download, and thus starts the next, while a seek is on its way. Requests that
+/// arrive once the fence admits new ones (the seek is sent: the restarted streams' downloads)
+/// are answered as usual; those held stay held until the fence is lowered (the seek cancels
+/// them). Thread-safe.
+class ReplyFence {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Activity {
+        /// Seconds since the latest reply (segment, playlist or key) whose stream has asked for
+        /// no segment since, and whose playlist goes on; none if every stream asked again.
+        std::optional<double> sinceAwaitedReply;
+        /// Playlist and key requests being served.
+        int blockingRequests = 0;
+        /// Segment replies waiting at the fence.
+        int heldReplies = 0;
+    };
+
+    /// The segments (absolute origin URLs) a media playlist lists; the last one ends the
+    /// stream when the playlist `ended`.
+    void listSegments(const std::string& playlist, const std::vector<std::string>& segments,
+                      bool ended);
+    /// A segment request arrived; the number it waits under at the fence.
+    std::uint64_t segmentArrived(const std::string& url);
+    /// Waits while the fence holds the reply to request `number`: until the fence is lowered
+    /// or stops, or `deadline` passes.
+    void waitToReply(std::uint64_t number, Clock::time_point deadline);
+    /// The reply to segment request `number` is written now.
+    void segmentAnswered(const std::string& url, std::uint64_t number);
+    /// A playlist or key request is being served; then answered (`playlist`: the playlist's
+    /// URL, empty for a key).
+    void blockingStarted();
+    void blockingAnswered(const std::string& playlist);
+    /// A reply was written out to the end (`url`: the segment's or playlist's, else empty).
+    void replied(const std::string& url);
+
+    /// Segment replies wait, for every request that arrives until `admitNew`.
+    void raise();
+    /// Requests arriving from now on are answered as usual; held ones stay held. The seek
+    /// sent now stops every stream: what they asked before no longer counts.
+    void admitNew();
+    /// Held replies go out.
+    void lower();
+    /// Held replies go out, and none are held any more: the proxy stops.
+    void stop();
+
+    Activity activity() const;
+
+private:
+    struct Stream {
+        std::optional<Clock::time_point> lastArrival;
+        std::optional<Clock::time_point> lastReply;
+        bool ended = false;
+        std::set<std::uint64_t> inFlight;
+    };
+    // Called with the mutex held.
+    std::string streamOf(const std::string& url) const;
+    void answered(const std::string& stream, bool ended);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool up_ = false;
+    bool stopped_ = false;
+    std::uint64_t arrivals_ = 0;
+    // Requests numbered below this are held while the fence is up.
+    std::uint64_t holdBelow_ = 0;
+    // Requests numbered below this came before the latest seek, which cancelled them.
+    std::uint64_t cancelledBelow_ = 0;
+    int blocking_ = 0;
+    int held_ = 0;
+    // Keyed by media playlist URL; keys and segments no playlist listed share the empty key.
+    std::map<std::string, Stream> streams_;
+    std::map<std::string, std::string> streamOfSegment_;
+    std::map<std::string, std::vector<std::string>> segmentsOf_;
+    std::map<std::string, std::string> lastSegmentOf_;
+};
+
+} // namespace zel::platform::av
