@@ -2,7 +2,7 @@
 // seek sequence as a viewer's gestures make it, then each fault of a failing origin. CI runs
 // one round; ZEL_MEDIA_ROUNDS=50 runs fifty (and prints the figures of each):
 //   ZEL_MEDIA_ROUNDS=50 build/ci/tests/zel_av_integration_tests
-//       --gtest_filter='MediaRoadRepeatTest.*' --gtest_also_run_disabled_tests
+//       --gtest_filter='MediaRoadRepeatTest.*'
 #include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
@@ -87,14 +87,11 @@ protected:
 
 // A double tap on the back-seek area, a scrub of the slider two seconds later, then a seek
 // every 100 ms for five seconds: every request but the last completes unfinished, the last
-// lands where it was asked and playing goes on from there.
-//
-// Not run by default: GStreamer 1.22.0's hlsdemux2 still aborts in about half of the runs of
-// this sequence (download_request_set_uri: in_use assertion, on its scheduler thread), with
-// one seek at a time, no queries or stream selection of ours during seeks, every download
-// complete before a seek is sent, and the pipeline thread's own main context dispatched.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(MediaRoadRepeatTest, DISABLED_SeekGesturesLandOnTheNewestTarget) {
+// lands where it was asked and playing goes on from there. Each pipeline seek here comes as
+// soon as the one before landed, just when the demuxer's streams start their next downloads:
+// without the seek gate, hlsdemux2 1.22.0 aborted (download_request_set_uri: in_use), crashed
+// in libsoup or stalled in most runs.
+TEST_F(MediaRoadRepeatTest, SeekGesturesLandOnTheNewestTarget) {
     double worstLateness = 0;
     for (int round = 0; round < rounds(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
