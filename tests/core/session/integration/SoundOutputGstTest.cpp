@@ -30,7 +30,10 @@
 #include <fstream>
 #include <numbers>
 
-using namespace zel;
+// Its own namespace: a test batch may compile this file together with others that have helpers
+// of the same names.
+namespace zel::sound_output_test {
+
 using namespace zel::platform::av;
 
 namespace {
@@ -341,3 +344,5 @@ TEST_F(SoundWithoutOutput, ItemsPlayOnSilentlyWithOneWarning) {
     EXPECT_EQ(audioWarnings(), 1u) << "told once per backend, not per item";
     EXPECT_EQ(atLevel(platform::LogLevel::error) + atLevel(platform::LogLevel::fault), 0);
 }
+
+} // namespace zel::sound_output_test
