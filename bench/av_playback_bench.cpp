@@ -52,7 +52,11 @@ Server& server() {
 double ourBackend(const std::string& url) {
     auto loop = zel::platform::GLibRunLoop::create();
     zel::platform::RunLoop::setMain(loop);
-    auto backend = zel::platform::av::GstMediaBackend::create();
+    // The bare pipeline plays into fake sinks: so does the backend, and no sound server is
+    // asked.
+    zel::platform::av::GstMediaBackend::Options options;
+    options.audioOutput = zel::platform::av::GstMediaBackend::AudioOutput::none;
+    auto backend = zel::platform::av::GstMediaBackend::create(options);
     auto player = backend->makePlayer();
     // Both sides start from nothing: the item is made after the clock starts, as the bare
     // pipeline is.

@@ -366,7 +366,10 @@ int main(int argc, char** argv) {
     platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
     ZelPlatformServices services;
     services.mainLoop = loop;
-    services.mediaBackend = platform::av::GstMediaBackend::create();
+    // The bare pipelines it is measured against play into fake sinks: so does the backend.
+    platform::av::GstMediaBackend::Options options;
+    options.audioOutput = platform::av::GstMediaBackend::AudioOutput::none;
+    services.mediaBackend = platform::av::GstMediaBackend::create(options);
     ZelPlatformServices::install(std::move(services));
     ZelPlayer::setup(ZelPlayerSetup(), {});
     // The first pipeline of a process loads the plugins, and the first road its services: that

@@ -489,6 +489,8 @@ int runDemo(Options options) {
     // The services players run on; the HTTP loader and the ads backend are the defaults.
     ZelPlatformServices services;
     services.mainLoop = loop;
+    // Heard through the system's output; where there is none (CI), it plays on silently and
+    // says so once in the log.
     services.mediaBackend = platform::av::GstMediaBackend::create();
     if (!options.cast.empty()) {
         // The receiver is the one named; no network browsing for others.

@@ -63,8 +63,14 @@ int main(int argc, char** argv) {
 
     auto loop = zel::platform::GLibRunLoop::create();
     zel::platform::RunLoop::setMain(loop);
-    if (options.playMode)
-        zel::platform::av::MediaBackend::setShared(zel::platform::av::GstMediaBackend::create());
+    if (options.playMode) {
+        // A stand-in device for tests and the demo's cast road: it reports what plays, and
+        // keeps quiet while the sender beside it may be heard.
+        zel::platform::av::GstMediaBackend::Options media;
+        media.audioOutput = zel::platform::av::GstMediaBackend::AudioOutput::none;
+        zel::platform::av::MediaBackend::setShared(
+            zel::platform::av::GstMediaBackend::create(media));
+    }
     int code = 0;
     {
         auto receiver = zel::test::CastReceiverEmulator::start(options);

@@ -26,7 +26,9 @@ namespace zel {
 ///   (`run()` or `iterate()` on the thread that installed it);
 /// - `httpLoader`: the libcurl loader;
 /// - `mediaBackend`: none; real playback needs `platform::av::GstMediaBackend::create()` from
-///   `zel_platform_av_gst`;
+///   `zel_platform_av_gst`. The shared audio session becomes the backend's own
+///   (`MediaBackend::audioSession()`: the GStreamer backend's follows the system's default
+///   output), or a plain one when the backend has none;
 /// - `adsBackend`: the VAST client;
 /// - `castLibrary`: none, so casting stays off; `zel_platform_cast_sender` offers the network
 ///   sender.

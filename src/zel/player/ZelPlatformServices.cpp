@@ -2,6 +2,7 @@
 
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/ads/AdsLoader.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/av/MediaBackend.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
@@ -15,6 +16,8 @@ void ZelPlatformServices::install(ZelPlatformServices services) {
     platform::HttpLoader::setShared(services.httpLoader
                                         ? std::move(services.httpLoader)
                                         : std::make_shared<platform::CurlHttpLoader>());
+    platform::av::AudioSession::setShared(
+        services.mediaBackend ? services.mediaBackend->audioSession() : nullptr);
     platform::av::MediaBackend::setShared(std::move(services.mediaBackend));
     platform::ads::AdsBackend::setShared(services.adsBackend
                                              ? std::move(services.adsBackend)
@@ -27,6 +30,7 @@ void ZelPlatformServices::uninstall() {
     platform::cast::CastLibrary::setShared(nullptr);
     platform::ads::AdsBackend::setShared(nullptr);
     platform::av::MediaBackend::setShared(nullptr);
+    platform::av::AudioSession::setShared(nullptr);
     platform::HttpLoader::setShared(nullptr);
     platform::RunLoop::setMain(nullptr);
 }

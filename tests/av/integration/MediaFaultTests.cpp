@@ -23,7 +23,7 @@ double stallTimeout() {
 }
 
 GstMediaBackend::Options options(bool sync) {
-    GstMediaBackend::Options o;
+    auto o = GstTestPlatform::silent();
     o.sync = sync;
     o.stallTimeout = stallTimeout();
     return o;

@@ -40,7 +40,7 @@ int rounds() {
 }
 
 GstMediaBackend::Options options() {
-    GstMediaBackend::Options o;
+    auto o = GstTestPlatform::silent();
     o.stallTimeout = kWatchdog;
     return o;
 }

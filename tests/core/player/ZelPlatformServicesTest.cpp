@@ -1,6 +1,7 @@
 #include "zel/ZelPlatformServices.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/ads/VastClient.hpp"
+#include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
@@ -73,6 +74,33 @@ TEST(ZelPlatformServices, EmptyFieldsTakeTheDocumentedDefaults) {
     EXPECT_FALSE(cast::CastContext::setSharedInstance(cast::CastOptions{}));
     ZelPlatformServices::uninstall();
     expectAllAbsent();
+}
+
+// The audio session is the media backend's own where it brings one (the GStreamer backend's
+// follows the system's output), a plain one otherwise, and a plain one again once uninstalled.
+TEST(ZelPlatformServices, TheAudioSessionIsTheMediaBackendsOwn) {
+    struct BackendWithSession : av::MediaBackend {
+        std::shared_ptr<av::AudioSession> session = std::make_shared<av::AudioSession>();
+        std::shared_ptr<av::MediaPlayer> makePlayer() override { return nullptr; }
+        std::shared_ptr<av::UrlAsset> makeUrlAsset(const std::string&) override { return nullptr; }
+        std::shared_ptr<av::AudioSession> audioSession() override { return session; }
+    };
+    auto backend = std::make_shared<BackendWithSession>();
+    ZelPlatformServices services;
+    services.mainLoop = VirtualRunLoop::create();
+    services.mediaBackend = backend;
+    ZelPlatformServices::install(services);
+    EXPECT_EQ(av::AudioSession::shared(), backend->session);
+
+    ZelPlatformServices::uninstall();
+    EXPECT_NE(av::AudioSession::shared(), backend->session);
+
+    services.mediaBackend = av::SimMediaBackend::create();
+    const auto before = av::AudioSession::shared();
+    ZelPlatformServices::install(services);
+    EXPECT_NE(av::AudioSession::shared(), before) << "a fresh plain session";
+    EXPECT_NE(av::AudioSession::shared(), backend->session);
+    ZelPlatformServices::uninstall();
 }
 
 // A platform thread that reports after the host removed its services must not fail for it.

@@ -2,9 +2,13 @@
 
 #include "ContentKeyProxy.hpp"
 #include "GstAssetLoader.hpp"
+#include "GstAudioSession.hpp"
 #include "GstMediaPlayer.hpp"
 #include "PipelineTeardown.hpp"
 #include "PlaybinPipeline.hpp"
+#include "SystemAudioProbe.hpp"
+
+#include "zel/platform/Log.hpp"
 
 namespace zel::platform::av {
 
@@ -14,15 +18,34 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create() {
 
 std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
     PlaybinPipeline::preparePlugins();
-    return std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
+    auto backend = std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
+    if (options.audioOutput == AudioOutput::system) {
+        backend->audioSession_ = GstAudioSession::start();
+        const auto probe =
+            SystemAudioProbe::run(!backend->audioSession_->currentRoute().outputs.empty());
+        backend->playsSound_ = probe.available;
+        // Once per backend, at the unified log's level for trouble that is not a failure: its
+        // items play on silently, and none of them says so again.
+        if (!probe.available)
+            if (auto sink = LogSink::shared())
+                sink->write({"zel.platform", "av.gstreamer", LogLevel::defaultLevel,
+                             "No audio output (" + probe.detail + "): playing without sound"});
+    }
+    return backend;
 }
 
 std::shared_ptr<MediaPlayer> GstMediaBackend::makePlayer() {
-    return GstMediaPlayer::create(options_.sync, options_.stallTimeout);
+    return GstMediaPlayer::create(options_.sync, options_.stallTimeout,
+                                  playsSound_ ? PlaybinPipeline::Audio::systemOutput
+                                              : PlaybinPipeline::Audio::fakeSink);
 }
 
 std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) {
     return UrlAsset::create(url, std::make_shared<GstAssetLoader>());
+}
+
+std::shared_ptr<AudioSession> GstMediaBackend::audioSession() {
+    return audioSession_;
 }
 
 bool GstMediaBackend::waitForTeardowns(double seconds) {

@@ -107,6 +107,7 @@ private:
 
 struct GstMediaPlayer::State {
     bool sinksSync = true;
+    PlaybinPipeline::Audio audio = PlaybinPipeline::Audio::fakeSink;
     double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
     std::unique_ptr<PlaybinPipeline> pipeline;
     // Between the pipeline and the origin.
@@ -152,13 +153,15 @@ struct GstMediaPlayer::State {
     std::vector<std::vector<MetadataItem>> pendingMetadata;
 };
 
-std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync, double stallTimeout) {
-    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync, stallTimeout));
+std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync, double stallTimeout,
+                                                       PlaybinPipeline::Audio audio) {
+    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync, stallTimeout, audio));
 }
 
-GstMediaPlayer::GstMediaPlayer(bool sinksSync, double stallTimeout)
+GstMediaPlayer::GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio)
     : state_(std::make_unique<State>()) {
     state_->sinksSync = sinksSync;
+    state_->audio = audio;
     state_->stallTimeout = stallTimeout;
 }
 
@@ -228,8 +231,10 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     tearDown(false);
     const bool sinksSync = s.sinksSync;
     const double stallTimeout = s.stallTimeout;
+    const auto audio = s.audio;
     s = State{};
     s.sinksSync = sinksSync;
+    s.audio = audio;
     s.stallTimeout = stallTimeout;
     s.item = currentItem();
     if (!s.item) {
@@ -302,7 +307,7 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         return proxy->entryUrl();
     };
     s.pipeline = std::make_unique<PlaybinPipeline>(
-        std::move(startProxy), PlaybinPipeline::Sync{sinksSync}, std::move(events));
+        std::move(startProxy), PlaybinPipeline::Sync{sinksSync}, std::move(events), audio);
     s.pipeline->setVolume(volume(), isMuted());
     s.item->setSelectionHandler(
         [weakBase](const std::optional<MediaSelectionOption>& option, const MediaSelectionGroup&) {

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "PlaybinPipeline.hpp"
+
 #include "zel/platform/av/MediaPlayer.hpp"
 
 #include <memory>
 
 namespace zel::platform::av {
 
-class PlaybinPipeline;
 struct PipelineStatus;
 struct PipelineStreamInfo;
 
 /// The media player on GStreamer: one pipeline per current item.
 class GstMediaPlayer final : public MediaPlayer {
 public:
-    static std::shared_ptr<GstMediaPlayer> create(bool sinksSync, double stallTimeout);
+    static std::shared_ptr<GstMediaPlayer>
+    create(bool sinksSync, double stallTimeout,
+           PlaybinPipeline::Audio audio = PlaybinPipeline::Audio::fakeSink);
     ~GstMediaPlayer() override;
 
     double currentTime() const override;
@@ -26,7 +29,7 @@ protected:
     void volumeDidChange() override;
 
 private:
-    GstMediaPlayer(bool sinksSync, double stallTimeout);
+    GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio);
     void onPrerolled();
     void onStatus(const PipelineStatus& status);
     void becomeReady();

@@ -18,6 +18,8 @@ template <> struct GstRefTraits<GstBus> : GstObjectRefTraits<GstBus> {};
 template <> struct GstRefTraits<GstPad> : GstObjectRefTraits<GstPad> {};
 template <> struct GstRefTraits<GstStream> : GstObjectRefTraits<GstStream> {};
 template <> struct GstRefTraits<GstStreamCollection> : GstObjectRefTraits<GstStreamCollection> {};
+template <> struct GstRefTraits<GstDeviceMonitor> : GstObjectRefTraits<GstDeviceMonitor> {};
+template <> struct GstRefTraits<GstDevice> : GstObjectRefTraits<GstDevice> {};
 
 // Mini objects have an unref of their own per type and are never floating.
 template <> struct GstRefTraits<GstMessage> {

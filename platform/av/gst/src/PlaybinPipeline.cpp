@@ -100,7 +100,8 @@ void deleteSharedClosure(gpointer data, GClosure*) {
 
 } // namespace
 
-PlaybinPipeline::PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events)
+PlaybinPipeline::PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events,
+                                 Audio audio)
     : shared_(std::make_shared<Shared>()), events_(std::move(events)) {
     livePipelines.fetch_add(1, std::memory_order_relaxed);
     ensureGstInitialized();
@@ -109,7 +110,12 @@ PlaybinPipeline::PlaybinPipeline(std::function<std::string()> uri, Sync sync, Pi
     if (!pipeline_)
         return;
 
-    audioSink_ = GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
+    if (audio == Audio::systemOutput)
+        audioSink_ =
+            GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", "zel-audio-sink"));
+    if (!audioSink_)
+        audioSink_ =
+            GstRef<GstElement>::sink(gst_element_factory_make("fakesink", "zel-audio-sink"));
     if (audioSink_)
         g_object_set(audioSink_.get(), "sync", sync.sinksSync ? TRUE : FALSE, nullptr);
     video_ = std::make_unique<VideoFrameReader>(sync.sinksSync);

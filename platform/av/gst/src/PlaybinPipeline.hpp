@@ -22,7 +22,7 @@ class GstBusRelay;
 class PipelineThread;
 class VideoFrameReader;
 
-/// A playbin3 for one URI with display-free sinks: audio to a fake sink, video to a
+/// A playbin3 for one URI: audio to the system's output or to a fake sink, video to a
 /// VideoFrameReader. Its bus messages reach the main loop in batches through a GstBusRelay and
 /// become events in a BusMessageHandler; ID3 tags are read beside any transport-stream
 /// demuxer by an Id3Probe. It stops through a PipelineTeardown.
@@ -36,10 +36,13 @@ public:
     struct Sync {
         bool sinksSync = true;
     };
+    /// Where the sound goes: a fake sink that keeps time, or `autoaudiosink`.
+    enum class Audio { fakeSink, systemOutput };
 
     /// `uri` is asked on the pipeline thread (making it may take a while: a local proxy to
     /// start) and handed to the pipeline as its one URI property, nothing else.
-    PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events);
+    PlaybinPipeline(std::function<std::string()> uri, Sync sync, PipelineEvents events,
+                    Audio audio = Audio::fakeSink);
     ~PlaybinPipeline();
     PlaybinPipeline(const PlaybinPipeline&) = delete;
     PlaybinPipeline& operator=(const PlaybinPipeline&) = delete;

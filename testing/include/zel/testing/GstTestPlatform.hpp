@@ -18,20 +18,29 @@ namespace zel::test {
 /// The real platform of a GStreamer test: a GLib main loop, the GStreamer media backend and
 /// the other services' defaults, installed the way a host installs them, and a loopback server
 /// serving a media folder. Header-only, so that only the test binaries that play media link
-/// GStreamer.
+/// GStreamer. Tests that do not listen play without audio output (`silent()`), so that they
+/// neither need nor disturb a sound server.
 class GstTestPlatform {
 public:
     explicit GstTestPlatform(const std::filesystem::path& media,
-                             platform::av::GstMediaBackend::Options options = {})
+                             platform::av::GstMediaBackend::Options options = silent())
         : loop(platform::GLibRunLoop::create()) {
         backend = platform::av::GstMediaBackend::create(options);
         ZelPlatformServices services;
         services.mainLoop = loop;
         services.mediaBackend = backend;
+        // The audio session becomes the backend's: its own with the system's output, a plain
+        // one without.
         ZelPlatformServices::install(std::move(services));
         server = std::make_unique<LoopbackServer>();
         server->serveFolder(media);
-        platform::av::AudioSession::setShared(nullptr);
+    }
+
+    /// The backend's default options, with no audio output.
+    static platform::av::GstMediaBackend::Options silent() {
+        platform::av::GstMediaBackend::Options options;
+        options.audioOutput = platform::av::GstMediaBackend::AudioOutput::none;
+        return options;
     }
 
     ~GstTestPlatform() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::platform::av {
@@ -57,8 +58,9 @@ enum class AudioRouteChangeReason {
 
 /// The process's audio session: how its sound mixes with others and where it goes. Linux has
 /// no such facility, so this one records the settings and keeps the speaker route; a platform
-/// that learns of route and volume changes derives from it and reports them (the test library's
-/// `SimAudioSession` does so on a test's word).
+/// that learns of route and volume changes derives from it and reports them (the GStreamer
+/// backend's session follows the system's default output; the test library's
+/// `SimAudioSession` changes on a test's word).
 class AudioSession {
 public:
     virtual ~AudioSession() = default;
@@ -90,6 +92,8 @@ public:
 protected:
     /// Takes the new route and posts the route-change notification on the main loop.
     void routeDidChange(AudioRoute route, AudioRouteChangeReason reason);
+    /// Takes the route the session starts with: nothing has changed, so nothing is posted.
+    void setInitialRoute(AudioRoute route) { route_ = std::move(route); }
     void outputVolumeDidChange(float volume) { outputVolume_.accept(volume); }
 
 private:

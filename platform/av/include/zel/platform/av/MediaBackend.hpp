@@ -5,6 +5,7 @@
 
 namespace zel::platform::av {
 
+class AudioSession;
 class MediaPlayer;
 class UrlAsset;
 
@@ -19,6 +20,9 @@ public:
     /// A player without item.
     virtual std::shared_ptr<MediaPlayer> makePlayer() = 0;
     virtual std::shared_ptr<UrlAsset> makeUrlAsset(const std::string& url) = 0;
+    /// The audio session that goes with this backend's output, which
+    /// `zel::ZelPlatformServices::install` makes the shared one; null: the plain session.
+    virtual std::shared_ptr<AudioSession> audioSession() { return nullptr; }
 
     /// The backend installed. Throws `std::logic_error` while none is (hosts install it with
     /// the other platform services, `zel::ZelPlatformServices::install`).

@@ -7,18 +7,28 @@
 
 namespace zel::platform::av {
 
-/// Real playback on GStreamer (playbin3): HLS over http and https. Sinks render nothing: the
-/// audio goes to a clock-synchronised fake sink and the latest video frame is kept for the
-/// picture view. In the `zel_platform_av_gst` library; a host installs it with
-/// `MediaBackend::setShared(GstMediaBackend::create())`.
+/// Real playback on GStreamer (playbin3): HLS over http and https. The sound goes to the
+/// system's audio output (or nowhere, on request) and the latest video frame is kept for the
+/// picture view. In the `zel_platform_av_gst` library; a host installs it with the other
+/// platform services (`zel::ZelPlatformServices::install`), which also makes its audio
+/// session the shared one.
 class GstMediaBackend : public MediaBackend {
 public:
+    enum class AudioOutput {
+        /// The system's default output (`autoaudiosink`: PulseAudio, PipeWire, ALSA). Where
+        /// there is none, items play without sound and the backend logs one warning.
+        system,
+        /// A clock-synchronised fake sink: nothing is heard, and no sound server is asked.
+        none
+    };
+
     struct Options {
         /// Sinks follow the pipeline clock (real time); off plays as fast as data comes.
         bool sync = true;
         /// Seconds without progress of the position, while a player should be playing,
         /// after which its item fails as no longer playable (see PlaybackWatchdog).
         double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
+        AudioOutput audioOutput = AudioOutput::system;
     };
 
     static std::shared_ptr<GstMediaBackend> create();
@@ -26,6 +36,13 @@ public:
 
     std::shared_ptr<MediaPlayer> makePlayer() override;
     std::shared_ptr<UrlAsset> makeUrlAsset(const std::string& url) override;
+    /// With the system's output: a session whose route is the system's default output and
+    /// follows it. Without: none (the plain session).
+    std::shared_ptr<AudioSession> audioSession() override;
+
+    /// True when this backend's items are heard: the system's output was asked for and found
+    /// when the backend was made.
+    bool playsSound() const { return playsSound_; }
 
     /// Pipelines stop and are freed on threads of their own, so that a pipeline that hangs
     /// while stopping never blocks the main loop. Waits until every pipeline stopped and was
@@ -36,6 +53,8 @@ public:
 private:
     explicit GstMediaBackend(Options options) : options_(options) {}
     Options options_;
+    std::shared_ptr<AudioSession> audioSession_;
+    bool playsSound_ = false;
 };
 
 } // namespace zel::platform::av
