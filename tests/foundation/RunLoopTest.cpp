@@ -1,6 +1,7 @@
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/SerialQueue.hpp"
 #include "zel/platform/Timer.hpp"
+#include "zel/testing/LoopLatenessProbe.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
 
 #include <gtest/gtest.h>
@@ -190,4 +191,22 @@ TEST(GLibRunLoop, SerialQueueRunsInOrderOffTheCallerThread) {
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
+}
+
+// The lateness probe the media tests rely on: a loop kept from running by work on it shows,
+// down to the time it was held.
+TEST(LoopLatenessProbe, ALoopHeldByItsOwnWorkShowsLate) {
+    auto loop = GLibRunLoop::create();
+    RunLoop::setMain(loop);
+    {
+        zel::test::LoopLatenessProbe probe;
+        loop->postAfter(0.05, [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until)
+            loop->iterate(true);
+        EXPECT_GT(probe.worst(), 0.12);
+        EXPECT_LT(probe.worst(), 1.0);
+        EXPECT_GE(zel::test::LoopLatenessProbe::runQueueSeconds(), 0.0);
+    }
+    RunLoop::setMain(nullptr);
 }
