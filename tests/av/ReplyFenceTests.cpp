@@ -66,6 +66,14 @@ TEST(ReplyFence, AStreamIsAwaitedFromAReplyUntilItAsksAgain) {
     const auto l2 = live.segmentArrived(segment(kAudio, 2));
     live.segmentAnswered(segment(kAudio, 2), l2);
     EXPECT_TRUE(live.activity().sinceAwaitedReply) << "a live playlist goes on";
+
+    ReplyFence ranges;
+    const auto file = segment(kVideo, 0);
+    ranges.listSegments(kVideo, {file, file, file}, true);
+    const auto r0 = ranges.segmentArrived(file);
+    ranges.segmentAnswered(file, r0);
+    EXPECT_TRUE(ranges.activity().sinceAwaitedReply)
+        << "byte ranges of one file: its URL does not tell the end";
 }
 
 // Playlists and keys are fetched blocking: counted while served; a playlist's reply leaves

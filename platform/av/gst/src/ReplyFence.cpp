@@ -16,7 +16,8 @@ void ReplyFence::listSegments(const std::string& playlist, const std::vector<std
     for (const auto& segment : segments)
         streamOfSegment_[segment] = playlist;
     segmentsOf_[playlist] = segments;
-    if (ended)
+    // Byte ranges of one file share its URL: only a URL listed once can tell the end.
+    if (ended && std::count(segments.begin(), segments.end(), segments.back()) == 1)
         lastSegmentOf_[playlist] = segments.back();
     else
         lastSegmentOf_.erase(playlist);
