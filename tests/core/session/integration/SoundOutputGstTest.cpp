@@ -235,6 +235,7 @@ TEST_F(SoundOverGstreamer, MuteSilencesAndVolumeScalesTheAmplitude) {
         *speakers, [](auto& s) { return rms(s) > kSilence; }, 3));
     const double half = settledLevel(*speakers);
     EXPECT_NEAR(half / full, 0.5, 0.1) << "full " << full << ", at 0.5: " << half;
+    RecordProperty("amplitudeRatioAtHalfVolume", std::to_string(half / full));
     EXPECT_FALSE(session->streamData()->isMuted());
 
     session->changeVolume(0.0f);
