@@ -59,7 +59,8 @@ std::string elementFactoryName(GstElement* element) {
 // playbin3 answers with the furthest position of its sinks, which it reaches through three
 // levels of bins. Its sinks are these two: asked directly, they give the same answer for a
 // fraction of the work, and the position is asked ten times a second while playing. A sink
-// answers from its own segment and clock, never from upstream.
+// answers from its own segment and clock, never from upstream; autoaudiosink passes the
+// question to the one sink inside it.
 std::optional<double> positionOfSinks(GstElement* pipeline, GstElement* audio, GstElement* video) {
     gint64 furthest = -1;
     for (GstElement* sink : {audio, video}) {

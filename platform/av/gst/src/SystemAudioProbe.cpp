@@ -27,13 +27,13 @@ std::string chosenSink(GstElement* autoSink) {
 
 SystemAudioProbe SystemAudioProbe::run(bool anyOutputListed) {
     if (!anyOutputListed)
-        return {false, "no audio output device is listed"};
+        return {false, "no output device is listed"};
     auto sink = GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", nullptr));
     if (!sink)
         return {false, "autoaudiosink is not installed"};
     if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(sink.get(), GST_STATE_NULL);
-        return {false, "the audio output did not open"};
+        return {false, "the output did not open"};
     }
     const auto factory = chosenSink(sink.get());
     gst_element_set_state(sink.get(), GST_STATE_NULL);

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 
 // Its own namespace: a test batch may compile this file together with others that have helpers
 // of the same names.
@@ -235,6 +236,7 @@ TEST_F(SoundOverGstreamer, MuteSilencesAndVolumeScalesTheAmplitude) {
         *speakers, [](auto& s) { return rms(s) > kSilence; }, 3));
     const double half = settledLevel(*speakers);
     EXPECT_NEAR(half / full, 0.5, 0.1) << "full " << full << ", at 0.5: " << half;
+    RecordProperty("amplitudeRatioAtHalfVolume", std::to_string(half / full));
     EXPECT_FALSE(session->streamData()->isMuted());
 
     session->changeVolume(0.0f);
@@ -271,6 +273,23 @@ TEST_F(SoundOverGstreamer, TheRouteIsTheDefaultOutputAndFollowsItsChange) {
     // The sound is not tied to a device: it moved with the default output.
     EXPECT_TRUE(hears(
         *headphones, [](auto& s) { return toneStandsOut(s, kEnglish); }, 5));
+
+    // The headphones go away: the server falls back on the speakers.
+    std::string modules;
+    ASSERT_TRUE(pulse->pactl({"list", "short", "modules"}, &modules));
+    std::istringstream lines(modules);
+    std::string headphonesModule;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(std::string("sink_name=") + kHeadphones) != std::string::npos)
+            headphonesModule = line.substr(0, line.find('\t'));
+    ASSERT_FALSE(headphonesModule.empty()) << modules;
+    ASSERT_TRUE(pulse->pactl({"unload-module", headphonesModule}));
+    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 2; }, 5)) << "no route change was posted";
+    EXPECT_EQ(reasons.back(), AudioRouteChangeReason::oldDeviceUnavailable);
+    ASSERT_EQ(audio->currentRoute().outputs.size(), 1u);
+    EXPECT_EQ(audio->currentRoute().outputs[0].portName, kSpeakers);
+    EXPECT_TRUE(hears(
+        *speakers, [](auto& s) { return toneStandsOut(s, kEnglish); }, 5));
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
