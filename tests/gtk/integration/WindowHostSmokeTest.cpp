@@ -3,6 +3,7 @@
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Control.hpp"
+#include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/Window.hpp"
@@ -93,7 +94,12 @@ TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
     window_->makeKeyAndVisible();
     host_ = gtk::WindowHost::create(window_, {"window host smoke", 640, 360});
     ASSERT_NE(host_, nullptr);
+    // The window is the screen, of a tablet that never turns; its size gives the size classes.
     EXPECT_EQ(window_->frame(), (Rect{0, 0, 640, 360}));
+    EXPECT_EQ(Screen::bounds(), (Rect{0, 0, 640, 360}));
+    EXPECT_EQ(Screen::traitCollection(),
+              (TraitCollection{UserInterfaceSizeClass::regular, UserInterfaceSizeClass::compact}));
+    EXPECT_EQ(Device::current().userInterfaceIdiom(), UserInterfaceIdiom::pad);
 
     auto marker = View::create({40, 40, 200, 120});
     marker->setBackgroundColor(Color::rgba(0, 128 / 255.0, 1));
