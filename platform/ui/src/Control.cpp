@@ -16,7 +16,7 @@ void Control::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!enabled)
         highlighted_ = false;
-    noteAppearanceChange();
+    appearanceDidChange();
     stateDidChange();
 }
 
@@ -24,7 +24,7 @@ void Control::setHighlighted(bool highlighted) {
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
-    noteAppearanceChange();
+    appearanceDidChange();
     stateDidChange();
 }
 
@@ -32,7 +32,7 @@ void Control::setSelected(bool selected) {
     if (selected == selected_)
         return;
     selected_ = selected;
-    noteAppearanceChange();
+    appearanceDidChange();
     stateDidChange();
 }
 

@@ -5,6 +5,7 @@
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/GestureRecognizer.hpp"
 #include "zel/platform/ui/ViewController.hpp"
+#include "zel/platform/ui/Window.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +45,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
-    noteAppearanceChange();
+    appearanceDidChange();
     auto before = presentation();
     Size oldSize = bounds_.size;
     Size size = frame.size;
@@ -68,7 +69,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
-    noteAppearanceChange();
+    appearanceDidChange();
     if (bounds == bounds_)
         return;
     auto before = presentation();
@@ -81,7 +82,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
-    noteAppearanceChange();
+    appearanceDidChange();
     if (center == center_)
         return;
     auto before = presentation();
@@ -92,7 +93,7 @@ void View::setCenter(const Point& center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
-    noteAppearanceChange();
+    appearanceDidChange();
     auto before = presentation();
     transform_ = transform;
     recordAnimation(Animations::transform, before);
@@ -144,25 +145,28 @@ void View::applyAutoresizing(Size oldSize, Size newSize) {
 // ---- appearance
 
 void View::setAlpha(double alpha) {
-    noteAppearanceChange();
+    appearanceDidChange();
     alpha = std::clamp(alpha, 0.0, 1.0);
     auto before = presentation();
     alpha_ = alpha;
     recordAnimation(Animations::alpha, before);
+    // Seen before or after: either way the picture changes.
+    appearanceDidChange();
 }
 
 void View::setHidden(bool hidden) {
-    noteAppearanceChange();
+    appearanceDidChange();
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
+    appearanceDidChange();
     // A stack view rearranges when one of its views hides or shows.
     if (superview_)
         superview_->setNeedsLayout();
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
-    noteAppearanceChange();
+    appearanceDidChange();
     auto before = presentation();
     backgroundColor_ = color;
     recordAnimation(Animations::background, before);
@@ -181,7 +185,7 @@ void View::setTintColor(std::optional<Color> color) {
 }
 
 void View::setContentMode(ContentMode mode) {
-    noteAppearanceChange();
+    appearanceDidChange();
     contentMode_ = mode;
     setNeedsLayout();
 }
@@ -226,7 +230,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::bringSubviewToFront(const View* view) {
-    noteAppearanceChange();
+    appearanceDidChange();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
@@ -237,7 +241,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
-    noteAppearanceChange();
+    appearanceDidChange();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
@@ -263,7 +267,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
-    noteAppearanceChange();
+    appearanceDidChange();
     View* parent = superview_;
     if (!parent)
         return;
@@ -327,7 +331,7 @@ void View::constraintsChanged() {
 }
 
 void View::setNeedsLayout() {
-    noteAppearanceChange();
+    appearanceDidChange();
     needsLayout_ = true;
     root()->scheduleDeferredLayout();
 }
@@ -498,7 +502,7 @@ void View::updateGuideFrames() {
 }
 
 void View::setSafeAreaInsets(const EdgeInsets& insets) {
-    noteAppearanceChange();
+    appearanceDidChange();
     if (insets == safeAreaInsets_)
         return;
     safeAreaInsets_ = insets;
@@ -664,6 +668,21 @@ std::uint64_t View::appearanceChangeCount() {
 
 void View::noteAppearanceChange() {
     appearanceChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool View::isOnScreen() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->hidden_ || v->alpha_ <= 0)
+            return false;
+        if (!v->superview_)
+            return dynamic_cast<const Window*>(v) != nullptr;
+    }
+    return false;
+}
+
+void View::appearanceDidChange() {
+    if (isOnScreen())
+        noteAppearanceChange();
 }
 
 void View::displayIfNeeded() {

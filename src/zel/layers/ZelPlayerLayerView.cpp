@@ -16,7 +16,7 @@ void ZelPlayerLayerView::setPlayer(std::shared_ptr<platform::av::MediaPlayer> pl
     frame_.reset();
     frameCount_ = 0;
     // The picture changed (gone) though no property of the view did.
-    noteAppearanceChange();
+    appearanceDidChange();
     setAlpha(0);
     if (!player_)
         return;

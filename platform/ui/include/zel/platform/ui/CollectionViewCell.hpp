@@ -14,12 +14,12 @@ public:
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted) {
         highlighted_ = highlighted;
-        noteAppearanceChange();
+        appearanceDidChange();
     }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected) {
         selected_ = selected;
-        noteAppearanceChange();
+        appearanceDidChange();
     }
     /// Called before a dequeued cell is handed out again.
     virtual void prepareForReuse() {}

@@ -35,7 +35,7 @@ public:
     Color textColor() const { return textColor_; }
     void setTextColor(const Color& color) {
         textColor_ = color;
-        noteAppearanceChange();
+        appearanceDidChange();
     }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment);

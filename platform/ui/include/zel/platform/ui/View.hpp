@@ -101,7 +101,7 @@ public:
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) {
         clipsToBounds_ = clips;
-        noteAppearanceChange();
+        appearanceDidChange();
     }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode);
@@ -199,19 +199,26 @@ public:
     virtual void draw(const Rect& /*rect*/) {}
     void setNeedsDisplay() {
         needsDisplay_ = true;
-        noteAppearanceChange();
+        appearanceDidChange();
     }
     bool needsDisplay() const { return needsDisplay_; }
     /// Calls `draw` on every visible view of this subtree that asked for it.
     void displayIfNeeded();
-    /// Counts the changes that may alter how any tree looks: geometry, appearance, the tree
-    /// itself, control states, pending layout or display, animations started. A presenter that
-    /// draws on screen compares it with the count it drew last, so it draws only after a change.
-    /// Fields set directly (a layer's border, a slider's tints) are not counted: they are set
-    /// while a view is built, before it is placed in a tree, which counts.
+    /// Counts the changes that may alter what the shown windows look like: geometry,
+    /// appearance, the tree itself, control states, pending layout or display, animations
+    /// started, windows shown, ordered or gone. A presenter that draws on screen compares it
+    /// with the count it drew last, so it draws only after a change. Changes of views that
+    /// cannot be seen (not in a window, or under a hidden or fully transparent view) do not
+    /// count: showing them does. Fields set directly (a layer's border, a slider's tints) are
+    /// not counted either: views set them while they are built, before they join a window.
     static std::uint64_t appearanceChangeCount();
-    /// Views whose look depends on state of their own count its changes here.
+    /// Counts one change, wherever it happened.
     static void noteAppearanceChange();
+    /// Counts a change of this view's look when it can be seen; views whose look depends on
+    /// state of their own call it.
+    void appearanceDidChange();
+    /// In a shown window, and neither it nor an ancestor hidden or fully transparent.
+    bool isOnScreen() const;
 
     // Animation.
     static void animate(double duration, std::function<void()> animations,
