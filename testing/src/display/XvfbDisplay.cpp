@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,22 +59,29 @@ XvfbDisplay::XvfbDisplay(int width, int height, double timeoutSeconds) {
         error_ = "no pipe";
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e)
-        env.push_back(*e);
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-                 env, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> args{
+        "Xvfb",      "-displayfd", std::to_string(fds[1]),
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp"};
+    auto argv = pointers(args);
+    pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The server goes with the test process, however that ends (a crash, a time-out kill).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
     close(fds[1]);
     if (pid_ <= 0) {
         close(fds[0]);
-        error_ = "Xvfb could not be started (is it installed?)";
+        error_ = "Xvfb could not be started";
         pid_ = -1;
         return;
     }
@@ -101,7 +109,7 @@ XvfbDisplay::XvfbDisplay(int width, int height, double timeoutSeconds) {
         name_ = ":" + number;
         return;
     }
-    error_ = "Xvfb did not come up within the time given";
+    error_ = "Xvfb did not come up within the time given (is it installed?)";
     stop();
 }
 
