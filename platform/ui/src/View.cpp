@@ -5,8 +5,10 @@
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/GestureRecognizer.hpp"
 #include "zel/platform/ui/ViewController.hpp"
+#include "zel/platform/ui/Window.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zel::platform::ui {
@@ -43,6 +45,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    appearanceDidChange();
     auto before = presentation();
     Size oldSize = bounds_.size;
     Size size = frame.size;
@@ -66,6 +69,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+    appearanceDidChange();
     if (bounds == bounds_)
         return;
     auto before = presentation();
@@ -78,6 +82,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
+    appearanceDidChange();
     if (center == center_)
         return;
     auto before = presentation();
@@ -88,6 +93,7 @@ void View::setCenter(const Point& center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
+    appearanceDidChange();
     auto before = presentation();
     transform_ = transform;
     recordAnimation(Animations::transform, before);
@@ -139,22 +145,28 @@ void View::applyAutoresizing(Size oldSize, Size newSize) {
 // ---- appearance
 
 void View::setAlpha(double alpha) {
+    appearanceDidChange();
     alpha = std::clamp(alpha, 0.0, 1.0);
     auto before = presentation();
     alpha_ = alpha;
     recordAnimation(Animations::alpha, before);
+    // Seen before or after: either way the picture changes.
+    appearanceDidChange();
 }
 
 void View::setHidden(bool hidden) {
+    appearanceDidChange();
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
+    appearanceDidChange();
     // A stack view rearranges when one of its views hides or shows.
     if (superview_)
         superview_->setNeedsLayout();
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
+    appearanceDidChange();
     auto before = presentation();
     backgroundColor_ = color;
     recordAnimation(Animations::background, before);
@@ -173,6 +185,7 @@ void View::setTintColor(std::optional<Color> color) {
 }
 
 void View::setContentMode(ContentMode mode) {
+    appearanceDidChange();
     contentMode_ = mode;
     setNeedsLayout();
 }
@@ -217,6 +230,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::bringSubviewToFront(const View* view) {
+    appearanceDidChange();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
@@ -227,6 +241,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    appearanceDidChange();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
@@ -252,6 +267,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+    appearanceDidChange();
     View* parent = superview_;
     if (!parent)
         return;
@@ -315,6 +331,7 @@ void View::constraintsChanged() {
 }
 
 void View::setNeedsLayout() {
+    appearanceDidChange();
     needsLayout_ = true;
     root()->scheduleDeferredLayout();
 }
@@ -485,6 +502,7 @@ void View::updateGuideFrames() {
 }
 
 void View::setSafeAreaInsets(const EdgeInsets& insets) {
+    appearanceDidChange();
     if (insets == safeAreaInsets_)
         return;
     safeAreaInsets_ = insets;
@@ -638,6 +656,34 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
 }
 
 // ---- drawing
+
+namespace {
+// Views live on the main loop, but a presenter may read the count from a render thread.
+std::atomic<std::uint64_t> appearanceChanges{0};
+} // namespace
+
+std::uint64_t View::appearanceChangeCount() {
+    return appearanceChanges.load(std::memory_order_relaxed);
+}
+
+void View::noteAppearanceChange() {
+    appearanceChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool View::isOnScreen() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->hidden_ || v->alpha_ <= 0)
+            return false;
+        if (!v->superview_)
+            return dynamic_cast<const Window*>(v) != nullptr;
+    }
+    return false;
+}
+
+void View::appearanceDidChange() {
+    if (isOnScreen())
+        noteAppearanceChange();
+}
 
 void View::displayIfNeeded() {
     if (hidden_)

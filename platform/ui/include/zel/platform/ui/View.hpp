@@ -99,7 +99,10 @@ public:
     void setTintColor(std::optional<Color> color);
     bool hasOwnTintColor() const { return tintColor_.has_value(); }
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips) {
+        clipsToBounds_ = clips;
+        appearanceDidChange();
+    }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode);
     double contentScaleFactor() const { return contentScaleFactor_; }
@@ -194,10 +197,28 @@ public:
 
     // Drawing.
     virtual void draw(const Rect& /*rect*/) {}
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() {
+        needsDisplay_ = true;
+        appearanceDidChange();
+    }
     bool needsDisplay() const { return needsDisplay_; }
     /// Calls `draw` on every visible view of this subtree that asked for it.
     void displayIfNeeded();
+    /// Counts the changes that may alter what the shown windows look like: geometry,
+    /// appearance, the tree itself, control states, pending layout or display, animations
+    /// started, windows shown, ordered or gone. A presenter that draws on screen compares it
+    /// with the count it drew last, so it draws only after a change. Changes of views that
+    /// cannot be seen (not in a window, or under a hidden or fully transparent view) do not
+    /// count: showing them does. Fields set directly (a layer's border, a slider's tints) are
+    /// not counted either: views set them while they are built, before they join a window.
+    static std::uint64_t appearanceChangeCount();
+    /// Counts one change, wherever it happened.
+    static void noteAppearanceChange();
+    /// Counts a change of this view's look when it can be seen; views whose look depends on
+    /// state of their own call it.
+    void appearanceDidChange();
+    /// In a shown window, and neither it nor an ancestor hidden or fully transparent.
+    bool isOnScreen() const;
 
     // Animation.
     static void animate(double duration, std::function<void()> animations,
