@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 namespace zel::test {
 
 namespace {
@@ -24,6 +26,39 @@ constexpr const char* kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
 </openbox_config>
 )";
+
+/// Whether the manager maps a new window before `deadline`. It announces itself before it
+/// manages anything, so only a window of ours that it mapped shows that it is ready.
+bool managesWindows(const std::string& displayName, Clock::time_point deadline,
+                    ChildProcess& manager) {
+    XScreen screen(displayName);
+    while (!screen.windowManagerRunning()) {
+        if (Clock::now() >= deadline || !manager.running())
+            return false;
+        usleep(10000);
+    }
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    bool mapped = false;
+    for (int tries = 0; !mapped && Clock::now() < deadline && manager.running(); ++tries) {
+        // A request made while it starts up may be dropped: asked again every 100 ms.
+        if (tries % 10 == 0) {
+            XMapWindow(display, probe);
+            XFlush(display);
+        }
+        XWindowAttributes attributes{};
+        mapped =
+            XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+        if (!mapped)
+            usleep(10000);
+    }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return mapped;
+}
 
 } // namespace
 
@@ -49,15 +84,10 @@ WindowManager::WindowManager(const std::string& displayName, double startSeconds
                             {"XDG_DATA_HOME", folder},
                             {"XDG_STATE_HOME", folder},
                             {"SESSION_MANAGER", ""}}});
-        XScreen screen(displayName);
         const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(startSeconds));
-        while (!screen.windowManagerRunning()) {
-            if (Clock::now() >= deadline || !process_->running())
-                throw std::runtime_error(
-                    "the window manager did not start within the time allowed");
-            usleep(10000);
-        }
+        if (!managesWindows(displayName, deadline, *process_))
+            throw std::runtime_error("the window manager did not start within the time allowed");
     } catch (...) {
         process_.reset();
         std::error_code ignored;
