@@ -1,7 +1,9 @@
 // zelplayer-demo: plays a generated HLS stream through the whole component on the real
-// platform (GLib loop, libcurl, GStreamer, headless views) and prints what happens.
+// platform (GLib loop, libcurl, GStreamer, the views in a window where a display exists,
+// headless otherwise) and prints what happens.
 #include "DemoServer.hpp"
 #include "DemoTouches.hpp"
+#include "PlayerWindowLink.hpp"
 #include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
@@ -19,8 +21,10 @@
 #include "zel/platform/cast/sender/CastSenderLibrary.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Renderer.hpp"
+#include "zel/platform/ui/Screen.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/platform/ui/gtk/WindowHost.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
@@ -44,12 +48,23 @@ extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The slow unwinder above deadlocks with the LLVM JIT of Mesa's software OpenGL (llvmpipe)
+// when GTK draws with it: a sanitized build draws with GTK's Cairo renderer unless told.
+[[maybe_unused]] const bool zelCairoRendererUnderSanitizer = [] {
+    setenv("GSK_RENDERER", "cairo", 0);
+    return true;
+}();
+#endif
+
 namespace {
 
 struct Options {
     std::string config;
     double seconds = 60;
     bool quiet = false;
+    /// No window even where a display exists.
+    bool headless = false;
     std::string snapshotDir;
     /// A receiver to hand the session to, "host:port".
     std::string cast;
@@ -57,7 +72,7 @@ struct Options {
 
 void usage() {
     std::puts("usage: zelplayer-demo [--config PATH|URL] [--seconds N] [--quiet] [--snapshot DIR]\n"
-              "                      [--cast HOST:PORT]");
+              "                      [--cast HOST:PORT] [--headless]");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -71,6 +86,8 @@ std::optional<Options> parse(int argc, char** argv) {
         };
         if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
         } else if (arg == "--config" || arg == "--seconds" || arg == "--snapshot" ||
                    arg == "--cast") {
             auto v = value();
@@ -475,6 +492,11 @@ private:
     int exitCode_ = 0;
 
 public:
+    /// The viewer closed the demo's window.
+    void windowClosed() {
+        say("window closed");
+        finish(castIncomplete() ? 1 : 0);
+    }
     void timeUp() {
         say("stopping after the time given");
         // The cast road is the point of a cast run: not finishing it in time is a failure.
@@ -484,7 +506,10 @@ public:
 };
 
 int runDemo(Options options) {
-    auto loop = platform::GLibRunLoop::create();
+    // A display shows the road in a window (on the GLib context GTK dispatches on).
+    bool windowed = !options.headless && platform::ui::gtk::WindowHost::initialize();
+    auto loop = windowed ? platform::ui::gtk::WindowHost::createMainLoop()
+                         : platform::GLibRunLoop::create();
     platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
     // The services players run on; the HTTP loader and the ads backend are the defaults.
     ZelPlatformServices services;
@@ -541,11 +566,27 @@ int runDemo(Options options) {
     demo->attach(player);
     player->setConfigDelegate(std::make_shared<KeyAuthorization>());
     player->add(demo);
+    // The window is the phone's screen the headless road draws its snapshots of.
+    std::unique_ptr<platform::ui::gtk::WindowHost> host;
+    std::shared_ptr<examples::PlayerWindowLink> link;
+    if (windowed) {
+        auto size = platform::ui::Screen::portraitSize();
+        host = platform::ui::gtk::WindowHost::create(
+            window, {"ZelPlayer demo", int(size.width), int(size.height)});
+    }
+    if (host) {
+        link = examples::PlayerWindowLink::connect(player, *host);
+        host->onCloseRequest = [demo] { demo->windowClosed(); };
+        host->show();
+    }
     player->start();
     loop->postAfter(options.seconds, [demo] { demo->timeUp(); });
     player.reset();
 
     loop->run();
+    if (host)
+        host->close();
+    host.reset();
     int code = demo->exitCode();
     demo->release();
     server.reset();

@@ -16,6 +16,7 @@ void Control::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!enabled)
         highlighted_ = false;
+    noteAppearanceChange();
     stateDidChange();
 }
 
@@ -23,6 +24,7 @@ void Control::setHighlighted(bool highlighted) {
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
+    noteAppearanceChange();
     stateDidChange();
 }
 
@@ -30,6 +32,7 @@ void Control::setSelected(bool selected) {
     if (selected == selected_)
         return;
     selected_ = selected;
+    noteAppearanceChange();
     stateDidChange();
 }
 

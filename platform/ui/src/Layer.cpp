@@ -21,6 +21,7 @@ bool Layer::masksToBounds() const {
     return view_.clipsToBounds();
 }
 void Layer::setMasksToBounds(bool masks) {
+    View::noteAppearanceChange();
     view_.setClipsToBounds(masks);
 }
 Point Layer::position() const {
@@ -37,6 +38,7 @@ void Layer::setBounds(const Rect& bounds) {
 }
 
 void Layer::addAnimation(LayerAnimationGroup group, const std::string& key) {
+    View::noteAppearanceChange();
     removeAnimation(key);
     auto serial = ++serial_;
     double duration = group.duration;

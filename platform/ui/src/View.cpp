@@ -7,6 +7,7 @@
 #include "zel/platform/ui/ViewController.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zel::platform::ui {
@@ -43,6 +44,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    noteAppearanceChange();
     auto before = presentation();
     Size oldSize = bounds_.size;
     Size size = frame.size;
@@ -66,6 +68,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+    noteAppearanceChange();
     if (bounds == bounds_)
         return;
     auto before = presentation();
@@ -78,6 +81,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
+    noteAppearanceChange();
     if (center == center_)
         return;
     auto before = presentation();
@@ -88,6 +92,7 @@ void View::setCenter(const Point& center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
+    noteAppearanceChange();
     auto before = presentation();
     transform_ = transform;
     recordAnimation(Animations::transform, before);
@@ -139,6 +144,7 @@ void View::applyAutoresizing(Size oldSize, Size newSize) {
 // ---- appearance
 
 void View::setAlpha(double alpha) {
+    noteAppearanceChange();
     alpha = std::clamp(alpha, 0.0, 1.0);
     auto before = presentation();
     alpha_ = alpha;
@@ -146,6 +152,7 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setHidden(bool hidden) {
+    noteAppearanceChange();
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
@@ -155,6 +162,7 @@ void View::setHidden(bool hidden) {
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
+    noteAppearanceChange();
     auto before = presentation();
     backgroundColor_ = color;
     recordAnimation(Animations::background, before);
@@ -173,6 +181,7 @@ void View::setTintColor(std::optional<Color> color) {
 }
 
 void View::setContentMode(ContentMode mode) {
+    noteAppearanceChange();
     contentMode_ = mode;
     setNeedsLayout();
 }
@@ -217,6 +226,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::bringSubviewToFront(const View* view) {
+    noteAppearanceChange();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
@@ -227,6 +237,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    noteAppearanceChange();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
@@ -252,6 +263,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+    noteAppearanceChange();
     View* parent = superview_;
     if (!parent)
         return;
@@ -315,6 +327,7 @@ void View::constraintsChanged() {
 }
 
 void View::setNeedsLayout() {
+    noteAppearanceChange();
     needsLayout_ = true;
     root()->scheduleDeferredLayout();
 }
@@ -485,6 +498,7 @@ void View::updateGuideFrames() {
 }
 
 void View::setSafeAreaInsets(const EdgeInsets& insets) {
+    noteAppearanceChange();
     if (insets == safeAreaInsets_)
         return;
     safeAreaInsets_ = insets;
@@ -638,6 +652,19 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
 }
 
 // ---- drawing
+
+namespace {
+// Views live on the main loop, but a presenter may read the count from a render thread.
+std::atomic<std::uint64_t> appearanceChanges{0};
+} // namespace
+
+std::uint64_t View::appearanceChangeCount() {
+    return appearanceChanges.load(std::memory_order_relaxed);
+}
+
+void View::noteAppearanceChange() {
+    appearanceChanges.fetch_add(1, std::memory_order_relaxed);
+}
 
 void View::displayIfNeeded() {
     if (hidden_)

@@ -14,6 +14,9 @@ void ZelPlayerLayerView::setPlayer(std::shared_ptr<platform::av::MediaPlayer> pl
     endObservation();
     player_ = std::move(player);
     frame_.reset();
+    frameCount_ = 0;
+    // The picture changed (gone) though no property of the view did.
+    noteAppearanceChange();
     setAlpha(0);
     if (!player_)
         return;
@@ -43,26 +46,49 @@ void ZelPlayerLayerView::endObservation() {
 }
 
 std::optional<platform::av::VideoFrame> ZelPlayerLayerView::latestVideoFrame() {
+    currentPicture();
+    if (!frame_)
+        return std::nullopt;
+    return *frame_;
+}
+
+std::uint64_t ZelPlayerLayerView::pictureSequence() const {
+    return player_ ? player_->videoFrameCount() : frameCount_;
+}
+
+std::optional<platform::ui::VideoPicture> ZelPlayerLayerView::currentPicture() {
     if (player_) {
-        auto frame = player_->currentVideoFrame();
-        if (frame && (!frame_ || frame->time != frame_->time || frame_->pixels.empty()))
-            frame_ = std::move(frame);
+        // Players that count their frames are asked for a picture only when a newer one came.
+        std::uint64_t count = player_->videoFrameCount();
+        if (count == 0 || count != frameCount_ || !frame_) {
+            auto frame = player_->currentVideoFrame();
+            if (frame && (!frame_ || frame->time != frame_->time || frame_->pixels.empty() ||
+                          count != frameCount_))
+                frame_ = std::make_shared<const platform::av::VideoFrame>(std::move(*frame));
+            frameCount_ = count;
+        }
     }
-    return frame_;
+    if (!frame_ || frame_->pixels.empty())
+        return std::nullopt;
+    return platform::ui::VideoPicture{frame_->width, frame_->height, frame_->stride,
+                                      frame_->pixels.data(), frame_};
+}
+
+platform::ui::ContentMode ZelPlayerLayerView::pictureContentMode() const {
+    if (videoGravity == ZelVideoGravity::resizeAspect)
+        return platform::ui::ContentMode::scaleAspectFit;
+    if (videoGravity == ZelVideoGravity::resizeAspectFill)
+        return platform::ui::ContentMode::scaleAspectFill;
+    return platform::ui::ContentMode::scaleToFill;
 }
 
 void ZelPlayerLayerView::draw(const platform::ui::Rect& bounds) {
-    auto frame = latestVideoFrame();
+    auto picture = currentPicture();
     auto* context = platform::ui::GraphicsContext::current();
-    if (!frame || !context || frame->pixels.empty())
+    if (!picture || !context)
         return;
-    auto mode = platform::ui::ContentMode::scaleToFill;
-    if (videoGravity == ZelVideoGravity::resizeAspect)
-        mode = platform::ui::ContentMode::scaleAspectFit;
-    else if (videoGravity == ZelVideoGravity::resizeAspectFill)
-        mode = platform::ui::ContentMode::scaleAspectFill;
-    context->drawPixels({frame->width, frame->height, frame->stride, frame->pixels.data()}, bounds,
-                        mode);
+    context->drawPixels({picture->width, picture->height, picture->stride, picture->data}, bounds,
+                        pictureContentMode());
 }
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "zel/layers/ZelPlayerPictureTarget.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/VideoFrame.hpp"
+#include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/View.hpp"
 
 #include <memory>
@@ -16,7 +17,9 @@ enum class ZelVideoGravity { resize, resizeAspect, resizeAspectFill };
 /// The bottom layer of the stack: shows the picture of the media player it is given. Setting
 /// a player makes the view transparent; it fades in (0.33 s) at the first check, every 0.25 s
 /// of playback, that finds the player playing.
-class ZelPlayerLayerView : public platform::ui::View, public ZelPlayerPictureTarget {
+class ZelPlayerLayerView : public platform::ui::View,
+                           public platform::ui::VideoSurface,
+                           public ZelPlayerPictureTarget {
 public:
     static constexpr double checkInterval = 0.25;
     static constexpr double fadeInDuration = 0.33;
@@ -41,6 +44,11 @@ public:
     bool isWaitingForPlayback() const { return observer_.has_value(); }
 
     void draw(const platform::ui::Rect& rect) override;
+
+    // The picture for an on-screen presenter, shared rather than copied.
+    std::uint64_t pictureSequence() const override;
+    std::optional<platform::ui::VideoPicture> currentPicture() override;
+    platform::ui::ContentMode pictureContentMode() const override;
     std::string typeName() const override { return "ZelPlayerLayerView"; }
 
 protected:
@@ -57,7 +65,8 @@ private:
 
     std::shared_ptr<platform::av::MediaPlayer> player_;
     std::optional<Observation> observer_;
-    std::optional<platform::av::VideoFrame> frame_;
+    std::shared_ptr<const platform::av::VideoFrame> frame_;
+    std::uint64_t frameCount_ = 0;
 };
 
 } // namespace zel

@@ -1,7 +1,9 @@
 #include "zel/testing/display/ScreenImage.hpp"
 
+#include <cairo.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
 
@@ -73,14 +75,26 @@ bool ScreenImage::differs(const ScreenImage& other, int tolerance) const {
     return false;
 }
 
-bool ScreenImage::writePpm(const char* path) const {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
+bool ScreenImage::writePng(const std::string& path) const {
+    if (empty())
         return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", area_.width, area_.height);
-    const bool ok =
-        std::fwrite(pixels_.data(), sizeof(Rgb), pixels_.size(), file) == pixels_.size();
-    return std::fclose(file) == 0 && ok;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, area_.width, area_.height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < area_.height; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < area_.width; ++x) {
+            const auto& p = pixels_[static_cast<std::size_t>(y) * area_.width + x];
+            row[x] = (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
 }
 
 } // namespace zel::test

@@ -187,6 +187,10 @@ std::optional<VideoFrame> GstMediaPlayer::currentVideoFrame() const {
     return state_->pipeline ? state_->pipeline->latestVideoFrame() : std::nullopt;
 }
 
+std::uint64_t GstMediaPlayer::videoFrameCount() const {
+    return state_->pipeline ? state_->pipeline->videoFrameCount() : 0;
+}
+
 void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) {
     auto& s = *state_;
     if (previous)

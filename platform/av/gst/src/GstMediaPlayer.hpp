@@ -18,6 +18,7 @@ public:
 
     double currentTime() const override;
     std::optional<VideoFrame> currentVideoFrame() const override;
+    std::uint64_t videoFrameCount() const override;
 
 protected:
     void itemDidChange(const std::shared_ptr<PlayerItem>& previous) override;

@@ -390,6 +390,10 @@ std::optional<VideoFrame> PlaybinPipeline::latestVideoFrame() const {
     return video_ ? video_->latestFrame() : std::nullopt;
 }
 
+std::uint64_t PlaybinPipeline::videoFrameCount() const {
+    return video_ ? video_->frameCount() : 0;
+}
+
 void PlaybinPipeline::tearDownAsync(bool afterFailure, std::function<void()> beforeStop,
                                     std::function<void()> afterStop) {
     shared_->stopping = true;

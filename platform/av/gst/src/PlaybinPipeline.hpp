@@ -60,6 +60,7 @@ public:
     /// Bitrate of the media played, from the stream's tags.
     std::optional<double> mediaBitrate() const;
     std::optional<VideoFrame> latestVideoFrame() const;
+    std::uint64_t videoFrameCount() const;
 
     /// Initialises GStreamer and loads the plugins a stream needs, which takes a while the
     /// first time: done when the backend is made rather than at the first item, on the loop.

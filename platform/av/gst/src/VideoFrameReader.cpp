@@ -2,6 +2,7 @@
 
 #include "GstRefTraits.hpp"
 
+#include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
 #include <cstdint>
@@ -26,19 +27,36 @@ GstRef<GstSample> inRgba(GstRef<GstSample> sample) {
         gst_video_convert_sample(sample.get(), rgba.get(), GST_SECOND, nullptr));
 }
 
+GstFlowReturn countFrame(GstAppSink*, gpointer counter) {
+    static_cast<std::shared_ptr<std::atomic<std::uint64_t>>*>(counter)->get()->fetch_add(1);
+    return GST_FLOW_OK;
+}
+
 } // namespace
 
 VideoFrameReader::VideoFrameReader(bool sinksSync)
     : sink_(GstRef<GstElement>::sink(gst_element_factory_make("appsink", "zel-video-sink"))) {
     if (!sink_)
         return;
-    // Any raw format in system memory: frames are turned into RGBA only when the view asks for
-    // one, so no conversion sits in the playback path. Keeps only the newest frame; nobody
+    // RGBA in system memory: GStreamer's converter (which playbin puts before the sink) turns
+    // the decoder's frames into the rows an on-screen texture takes as they are, so showing a
+    // frame copies it at most once and converts nothing. Keeps only the newest frame; nobody
     // pulls, the view reads the last sample, and the end of the stream must not wait for a
     // reader.
-    auto caps = GstRef<GstCaps>::adopt(gst_caps_from_string("video/x-raw"));
+    auto caps = GstRef<GstCaps>::adopt(gst_caps_from_string("video/x-raw,format=RGBA"));
     g_object_set(sink_.get(), "caps", caps.get(), "sync", sinksSync ? TRUE : FALSE, "max-buffers",
                  1u, "drop", TRUE, "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
+    // Each frame the sink takes (after waiting for its moment on the clock) is counted, so a
+    // presenter knows a newer one is there without fetching it. The sink may outlive this
+    // reader on the teardown thread: it holds the counter itself.
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = countFrame;
+    callbacks.new_preroll = countFrame;
+    gst_app_sink_set_callbacks(
+        GST_APP_SINK(sink_.get()), &callbacks,
+        new std::shared_ptr<std::atomic<std::uint64_t>>(frames_), [](gpointer counter) {
+            delete static_cast<std::shared_ptr<std::atomic<std::uint64_t>>*>(counter);
+        });
 }
 
 VideoFrameReader::~VideoFrameReader() = default;

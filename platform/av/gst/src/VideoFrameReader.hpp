@@ -4,14 +4,16 @@
 
 #include "zel/platform/av/VideoFrame.hpp"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 typedef struct _GstElement GstElement;
 
 namespace zel::platform::av {
 
-/// The picture end of a pipeline: an appsink that keeps the newest decoded frame in whatever
-/// raw format it came, turned into RGBA only when someone asks for it.
+/// The picture end of a pipeline: an appsink that keeps the newest decoded frame, in RGBA.
 class VideoFrameReader {
 public:
     /// `sinksSync`: the sink follows the pipeline clock.
@@ -25,6 +27,8 @@ public:
 
     /// The newest frame, in RGBA.
     std::optional<VideoFrame> latestFrame() const;
+    /// The frames the sink has taken so far (the preroll's included).
+    std::uint64_t frameCount() const { return frames_->load(); }
 
     /// Hands over the reference to the sink, for the teardown to drop once the pipeline
     /// stopped; no frame is read after.
@@ -32,6 +36,8 @@ public:
 
 private:
     GstRef<GstElement> sink_;
+    std::shared_ptr<std::atomic<std::uint64_t>> frames_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 } // namespace zel::platform::av

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zel::test {
@@ -61,8 +62,8 @@ public:
     /// Whether any pixel of `within` differs from `other`'s by more than `tolerance`.
     bool differs(const ScreenImage& other, int tolerance) const;
 
-    /// Writes a binary PPM, for looking at a failing test's screen.
-    bool writePpm(const char* path) const;
+    /// Writes a PNG, for looking at a failing test's screen.
+    bool writePng(const std::string& path) const;
 
 private:
     ScreenRect area_;

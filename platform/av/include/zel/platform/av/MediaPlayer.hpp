@@ -103,6 +103,9 @@ public:
 
     /// The latest picture, for a view that shows the video; none when nothing was decoded.
     virtual std::optional<VideoFrame> currentVideoFrame() const { return std::nullopt; }
+    /// How many pictures have been decoded and delivered so far: it moves on exactly when a
+    /// newer frame is there, and asking it costs nothing. Zero for players without pictures.
+    virtual std::uint64_t videoFrameCount() const { return 0; }
 
     // Streams through the current item.
     rx::Observable<std::optional<PlayerItemStatus>> currentItemStatusObservable() const;

@@ -99,7 +99,10 @@ public:
     void setTintColor(std::optional<Color> color);
     bool hasOwnTintColor() const { return tintColor_.has_value(); }
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips) {
+        clipsToBounds_ = clips;
+        noteAppearanceChange();
+    }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode);
     double contentScaleFactor() const { return contentScaleFactor_; }
@@ -194,10 +197,21 @@ public:
 
     // Drawing.
     virtual void draw(const Rect& /*rect*/) {}
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() {
+        needsDisplay_ = true;
+        noteAppearanceChange();
+    }
     bool needsDisplay() const { return needsDisplay_; }
     /// Calls `draw` on every visible view of this subtree that asked for it.
     void displayIfNeeded();
+    /// Counts the changes that may alter how any tree looks: geometry, appearance, the tree
+    /// itself, control states, pending layout or display, animations started. A presenter that
+    /// draws on screen compares it with the count it drew last, so it draws only after a change.
+    /// Fields set directly (a layer's border, a slider's tints) are not counted: they are set
+    /// while a view is built, before it is placed in a tree, which counts.
+    static std::uint64_t appearanceChangeCount();
+    /// Views whose look depends on state of their own count its changes here.
+    static void noteAppearanceChange();
 
     // Animation.
     static void animate(double duration, std::function<void()> animations,

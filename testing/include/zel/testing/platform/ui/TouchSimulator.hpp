@@ -1,23 +1,22 @@
 #pragma once
 
 #include "zel/platform/ui/Touch.hpp"
+#include "zel/platform/ui/TouchDispatcher.hpp"
 #include "zel/platform/ui/View.hpp"
 
-#include <map>
+#include <optional>
 
 namespace zel::platform::ui {
 
-class GestureRecognizer;
-
-/// Puts fingers on a view tree as the platform's event system would: hit testing from the
-/// root, gesture recognisers of the hit view and its ancestors first, then the view itself.
-/// Points are in the root's coordinates unless a view is given.
+/// Puts fingers on a view tree as the platform's event system would (through the same
+/// `TouchDispatcher` an on-screen window host uses). Points are in the root's coordinates
+/// unless a view is given.
 ///
 /// Made without a root, it touches the screen: points are screen points, and each touch goes
 /// to the shown windows from the top level down until one's hit test answers a view.
 class TouchSimulator {
 public:
-    explicit TouchSimulator(std::shared_ptr<View> root) : root_(std::move(root)) {}
+    explicit TouchSimulator(std::shared_ptr<View> root) : dispatcher_(std::move(root)) {}
     TouchSimulator() = default;
 
     std::shared_ptr<Touch> touchDown(Point rootPoint);
@@ -34,20 +33,9 @@ public:
     void drag(Point from, Point to, int steps = 5);
 
 private:
-    struct Sequence {
-        std::shared_ptr<View> root;
-        std::shared_ptr<View> hit;
-        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
-        bool viewCancelled = false;
-    };
-    bool recognizerClaimed(const Sequence& s) const;
     Point toRoot(const View& view, Point p) const;
 
-    std::shared_ptr<View> root_;
-    std::map<Touch*, Sequence> sequences_;
-    double lastTapTime_ = -1;
-    Point lastTapPoint_;
-    int tapCount_ = 0;
+    TouchDispatcher dispatcher_;
 };
 
 } // namespace zel::platform::ui

@@ -1,0 +1,144 @@
+#include "WindowHostWidget.hpp"
+
+// GObject's type macros are C: their casts and partly set structures are theirs, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+struct ZelWindowHostWidget {
+    GtkWidget parent_instance;
+    zel::platform::ui::gtk::WindowHostWidgetState* state;
+};
+
+struct ZelWindowHostWidgetClass {
+    GtkWidgetClass parent_class;
+};
+
+G_DEFINE_TYPE(ZelWindowHostWidget, zel_window_host_widget, GTK_TYPE_WIDGET)
+
+#pragma GCC diagnostic pop
+
+namespace zel::platform::ui::gtk {
+
+namespace {
+
+ZelWindowHostWidget* host(gpointer widget) {
+    return reinterpret_cast<ZelWindowHostWidget*>(widget);
+}
+
+// Null once the widget is disposed: a late signal then finds nothing to do.
+WindowHostWidgetState* stateOf(gpointer widget) {
+    return host(widget)->state;
+}
+
+gboolean tick(GtkWidget* widget, GdkFrameClock*, gpointer) {
+    auto* state = stateOf(widget);
+    if (state && state->presenter.needsRedraw())
+        gtk_widget_queue_draw(widget);
+    return G_SOURCE_CONTINUE;
+}
+
+void snapshotWidget(GtkWidget* widget, GtkSnapshot* snapshot) {
+    auto* state = stateOf(widget);
+    double width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    if (!state || width <= 0 || height <= 0)
+        return;
+    // The screen beneath the windows is black, as a display without windows is.
+    GdkRGBA black{0, 0, 0, 1};
+    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    gtk_snapshot_append_color(snapshot, &black, &area);
+    state->presenter.snapshot(snapshot, width, height, double(gtk_widget_get_scale_factor(widget)));
+}
+
+void sizeAllocate(GtkWidget* widget, int width, int height, int) {
+    auto* state = stateOf(widget);
+    if (state && state->resized)
+        state->resized(width, height);
+}
+
+void dragBegin(GtkGestureDrag*, double x, double y, gpointer widget) {
+    auto* state = stateOf(widget);
+    if (!state)
+        return;
+    if (state->touch)
+        state->touches.cancel(state->touch);
+    state->dragStart = state->lastPoint = {x, y};
+    state->touch = state->touches.touchDown({x, y});
+}
+
+void dragUpdate(GtkGestureDrag*, double dx, double dy, gpointer widget) {
+    auto* state = stateOf(widget);
+    if (!state || !state->touch)
+        return;
+    state->lastPoint = {state->dragStart.x + dx, state->dragStart.y + dy};
+    state->touches.moveTo(state->touch, state->lastPoint);
+}
+
+void dragEnd(GtkGestureDrag*, double dx, double dy, gpointer widget) {
+    auto* state = stateOf(widget);
+    if (!state || !state->touch)
+        return;
+    auto touch = std::move(state->touch);
+    Point end{state->dragStart.x + dx, state->dragStart.y + dy};
+    if (end.x != state->lastPoint.x || end.y != state->lastPoint.y)
+        state->touches.moveTo(touch, end);
+    state->touches.release(touch);
+}
+
+void cancelled(GtkGesture*, GdkEventSequence*, gpointer widget) {
+    auto* state = stateOf(widget);
+    if (!state || !state->touch)
+        return;
+    auto touch = std::move(state->touch);
+    state->touches.cancel(touch);
+}
+
+void dispose(GObject* object) {
+    auto* self = host(object);
+    delete self->state;
+    self->state = nullptr;
+    G_OBJECT_CLASS(zel_window_host_widget_parent_class)->dispose(object);
+}
+
+} // namespace
+
+} // namespace zel::platform::ui::gtk
+
+static void zel_window_host_widget_class_init(ZelWindowHostWidgetClass* klass) {
+    using namespace zel::platform::ui::gtk;
+    GTK_WIDGET_CLASS(klass)->snapshot = snapshotWidget;
+    GTK_WIDGET_CLASS(klass)->size_allocate = sizeAllocate;
+    G_OBJECT_CLASS(klass)->dispose = dispose;
+}
+
+static void zel_window_host_widget_init(ZelWindowHostWidget* self) {
+    using namespace zel::platform::ui::gtk;
+    self->state = new WindowHostWidgetState();
+    auto* widget = GTK_WIDGET(self);
+    gtk_widget_set_focusable(widget, TRUE);
+    gtk_widget_set_hexpand(widget, TRUE);
+    gtk_widget_set_vexpand(widget, TRUE);
+    // Presses, drags and releases of the primary button or a finger are one touch each.
+    GtkGesture* drag = gtk_gesture_drag_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(dragBegin), self);
+    g_signal_connect(drag, "drag-update", G_CALLBACK(dragUpdate), self);
+    g_signal_connect(drag, "drag-end", G_CALLBACK(dragEnd), self);
+    g_signal_connect(drag, "cancel", G_CALLBACK(cancelled), self);
+    gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
+    gtk_widget_add_tick_callback(widget, tick, nullptr, nullptr);
+}
+
+namespace zel::platform::ui::gtk {
+
+GtkWidget* newWindowHostWidget() {
+    return GTK_WIDGET(g_object_new(zel_window_host_widget_get_type(), nullptr));
+}
+
+WindowHostWidgetState* windowHostWidgetState(GtkWidget* widget) {
+    if (!widget || !G_TYPE_CHECK_INSTANCE_TYPE(widget, zel_window_host_widget_get_type()))
+        return nullptr;
+    return host(widget)->state;
+}
+
+} // namespace zel::platform::ui::gtk
