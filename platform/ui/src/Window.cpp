@@ -13,6 +13,8 @@ Window::Window(const Rect& frame) : View(frame) {
 }
 
 Window::~Window() {
+    // A window that goes takes its picture off the screen.
+    noteAppearanceChange();
     Application::shared().unregisterWindow(this);
 }
 
@@ -44,6 +46,7 @@ void Window::makeKeyAndVisible() {
     bool wasHidden = isHidden();
     setHidden(false);
     order_ = Application::shared().nextWindowOrder();
+    noteAppearanceChange();
     makeKey();
     if (wasHidden && root_)
         root_->appear(false);

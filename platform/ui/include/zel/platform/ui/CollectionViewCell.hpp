@@ -12,9 +12,15 @@ public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
 
     bool isHighlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    virtual void setHighlighted(bool highlighted) {
+        highlighted_ = highlighted;
+        noteAppearanceChange();
+    }
     bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected) { selected_ = selected; }
+    virtual void setSelected(bool selected) {
+        selected_ = selected;
+        noteAppearanceChange();
+    }
     /// Called before a dequeued cell is handed out again.
     virtual void prepareForReuse() {}
 

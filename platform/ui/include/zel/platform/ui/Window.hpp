@@ -24,7 +24,10 @@ public:
     ~Window() override;
 
     double windowLevel() const { return level_; }
-    void setWindowLevel(double level) { level_ = level; }
+    void setWindowLevel(double level) {
+        level_ = level;
+        noteAppearanceChange();
+    }
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     /// Puts the controller's view over the whole window, following its size.
