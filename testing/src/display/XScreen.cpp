@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace zel::test {
@@ -97,14 +98,27 @@ ScreenImage XScreen::grab(const ScreenRect& wanted) const {
     const int rs = shiftOf(image->red_mask), gs = shiftOf(image->green_mask),
               bs = shiftOf(image->blue_mask);
     std::vector<Rgb> pixels(static_cast<std::size_t>(area.width) * area.height);
-    for (int y = 0; y < area.height; ++y)
+    // A 24-bit screen comes as 32-bit little-endian words: read them directly, which is what
+    // keeps a whole-window look cheap. Anything else goes through Xlib pixel by pixel.
+    const bool words = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int y = 0; y < area.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) +
+                          static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
         for (int x = 0; x < area.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+            unsigned long pixel = 0;
+            if (words) {
+                const auto* p = row + 4 * x;
+                pixel =
+                    p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+            } else {
+                pixel = XGetPixel(image, x, y);
+            }
             pixels[static_cast<std::size_t>(y) * area.width + x] = {
                 static_cast<std::uint8_t>((pixel & image->red_mask) >> rs),
                 static_cast<std::uint8_t>((pixel & image->green_mask) >> gs),
                 static_cast<std::uint8_t>((pixel & image->blue_mask) >> bs)};
         }
+    }
     XDestroyImage(image);
     return {area, std::move(pixels)};
 }
