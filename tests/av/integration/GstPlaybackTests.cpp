@@ -65,6 +65,33 @@ protected:
     std::shared_ptr<MediaPlayer> player = gst.backend->makePlayer();
 };
 
+// A window shows frames as they come from the sink (RGBA rows a texture takes as they are) and
+// asks for one only when the frame count says a newer one is there.
+TEST_F(GstPlaybackTest, framesComeInRgbaAndTheirCountMovesOnWithPlayback) {
+    EXPECT_EQ(player->videoFrameCount(), 0u);
+    loadReady("/vod/index.m3u8");
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 1.0; }, 8));
+    auto counted = player->videoFrameCount();
+    // 25 frames a second for a second at least, the preroll's included.
+    EXPECT_GE(counted, 20u);
+    auto frame = player->currentVideoFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->stride, frame->width * 4);
+    ASSERT_EQ(frame->pixels.size(), std::size_t(frame->stride) * std::size_t(frame->height));
+    for (std::size_t alpha = 3; alpha < frame->pixels.size(); alpha += 4 * 997)
+        ASSERT_EQ(frame->pixels[alpha], 255) << "opaque RGBA";
+    ASSERT_TRUE(waitUntil([&] { return player->videoFrameCount() > counted + 5; }, 3));
+
+    player->pause();
+    ASSERT_TRUE(
+        waitUntil([&] { return player->timeControlStatus() == TimeControlStatus::paused; }, 2));
+    waitUntil([] { return false; }, 0.3);
+    auto paused = player->videoFrameCount();
+    waitUntil([] { return false; }, 0.5);
+    EXPECT_EQ(player->videoFrameCount(), paused) << "no frames while paused";
+}
+
 TEST_F(GstPlaybackTest, vodLoadsPlaysAndReportsTime) {
     auto item = loadReady("/vod/index.m3u8");
     EXPECT_EQ(player->status(), PlayerStatus::readyToPlay);

@@ -3,6 +3,7 @@
 #include "zel/platform/RunLoop.hpp"
 #include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Control.hpp"
+#include "zel/platform/ui/Device.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/Window.hpp"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 // GTK's, GLib's and fontconfig's own caches are suppressed by tests/lsan.supp; their frames
 // inside the system libraries (no frame pointers) are only seen with the slow unwinder.
@@ -49,16 +51,26 @@ protected:
     explicit OneColourVideo(const Rect& frame) : View(frame) {}
 };
 
+// GTK reads its scale once per process.
+int setUpsInThisProcess = 0;
+
 class WindowHostSmokeTest : public ::testing::Test {
 protected:
+    // One display for the process: GTK keeps its connection until the process ends.
+    static void SetUpTestSuite() { display_ = std::make_unique<zel::test::XvfbDisplay>(); }
+    static void TearDownTestSuite() { display_.reset(); }
+
     void SetUp() override {
-        display_ = std::make_unique<zel::test::XvfbDisplay>();
         display_->useInThisProcess();
-        screen_ = std::make_unique<zel::test::XScreen>(display_->name());
+        // The second case asks GDK for two pixels per point (its own process, as under CTest).
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("ScaleTwo") != std::string::npos)
+            setenv("GDK_SCALE", "2", 1);
         // GTK's software GL (llvmpipe) compiles shaders with LLVM's JIT, whose frame
         // registration deadlocks with the sanitizer's slow unwinder: draw with Cairo instead.
         setenv("GSK_RENDERER", "cairo", 0);
         ASSERT_TRUE(gtk::WindowHost::initialize());
+        ++setUpsInThisProcess;
         loop_ = gtk::WindowHost::createMainLoop();
         RunLoop::setMain(loop_);
     }
@@ -73,30 +85,38 @@ protected:
         loop_.reset();
     }
 
+    void showTreeAndClick(int scale);
+
     /// The screen once it shows `colour`; none when it does not within the time.
     std::optional<ScreenImage> screenShowing(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         for (int attempt = 0; attempt < 50; ++attempt) {
             loop_->runUntil([] { return false; }, 0.1);
-            auto image = screen_->grab();
+            auto image = zel::test::XScreen(display_->name()).grab();
             if (image.find({r, g, b}, 8))
                 return image;
         }
         return std::nullopt;
     }
 
-    std::unique_ptr<zel::test::XvfbDisplay> display_;
-    std::unique_ptr<zel::test::XScreen> screen_;
+    static std::unique_ptr<zel::test::XvfbDisplay> display_;
     std::shared_ptr<GLibRunLoop> loop_;
     std::shared_ptr<Window> window_;
     std::unique_ptr<gtk::WindowHost> host_;
 };
 
-TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
+/// Shows a tree with a marker, a video with a view above it and a control; checks what the
+/// server shows at `scale` pixels per point and that a click at the control fires it.
+void WindowHostSmokeTest::showTreeAndClick(int scale) {
     window_ = Window::create();
     window_->makeKeyAndVisible();
     host_ = gtk::WindowHost::create(window_, {"window host smoke", 640, 360});
     ASSERT_NE(host_, nullptr);
+    // The window is the screen, of a tablet that never turns; its size gives the size classes.
     EXPECT_EQ(window_->frame(), (Rect{0, 0, 640, 360}));
+    EXPECT_EQ(Screen::bounds(), (Rect{0, 0, 640, 360}));
+    EXPECT_EQ(Screen::traitCollection(),
+              (TraitCollection{UserInterfaceSizeClass::regular, UserInterfaceSizeClass::compact}));
+    EXPECT_EQ(Device::current().userInterfaceIdiom(), UserInterfaceIdiom::pad);
 
     auto marker = View::create({40, 40, 200, 120});
     marker->setBackgroundColor(Color::rgba(0, 128 / 255.0, 1));
@@ -116,35 +136,55 @@ TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
     host_->show();
     auto image = screenShowing(0, 128, 255);
     ASSERT_TRUE(image) << "the window never showed the tree";
-    auto blue = image->find({0, 128, 255}, 8)->bounds;
-    EXPECT_NEAR(blue.width, 200, 2);
-    EXPECT_NEAR(blue.height, 120, 2);
-    int x0 = blue.x - 40, y0 = blue.y - 40;
+    if (Screen::scale() != scale && setUpsInThisProcess > 1)
+        GTEST_SKIP() << "GTK was set up earlier in this process, at another scale";
+    ASSERT_EQ(Screen::scale(), scale);
+    // Points on the screen, from the window's origin.
+    // Where a colour is on the screen.
+    auto find = [&](std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b) -> std::optional<zel::test::ScreenRect> {
+        auto region = image->find({r, g, b}, 8);
+        return region ? std::optional(region->bounds) : std::nullopt;
+    };
+    auto blue = find(0, 128, 255);
+    EXPECT_NEAR(blue->width, 200 * scale, 2);
+    EXPECT_NEAR(blue->height, 120 * scale, 2);
+    int x0 = blue->x - 40 * scale, y0 = blue->y - 40 * scale;
+    auto at = [&](double points) { return int(points * scale); };
 
-    auto found = image->find({255, 0, 255}, 8);
-    if (!found) {
+    auto magenta = find(255, 0, 255);
+    if (!magenta) {
         auto path = (std::filesystem::temp_directory_path() / "window-host-smoke.png").string();
         image->writePng(path);
-        auto p = image->at(x0 + 420, y0 + 150);
+        auto p = image->at(x0 + at(420), y0 + at(150));
         FAIL() << "no video picture on screen (its middle is " << int(p.r) << "," << int(p.g) << ","
                << int(p.b) << "); the screen is in " << path;
     }
-    auto magenta = found->bounds;
-    EXPECT_NEAR(magenta.x, x0 + 300, 2);
-    EXPECT_NEAR(magenta.y, y0 + 40, 2);
-    EXPECT_NEAR(magenta.width, 240, 2);
-    EXPECT_NEAR(magenta.height, 135, 2);
-    auto yellow = image->find({255, 255, 0}, 8);
+    EXPECT_NEAR(magenta->x, x0 + at(300), 2);
+    EXPECT_NEAR(magenta->y, y0 + at(40), 2);
+    EXPECT_NEAR(magenta->width, at(240), 2);
+    EXPECT_NEAR(magenta->height, at(135), 2);
+    auto yellow = find(255, 255, 0);
     ASSERT_TRUE(yellow) << "the view above the video is hidden beneath it";
-    EXPECT_NEAR(yellow->bounds.x, x0 + 320, 2);
-    EXPECT_NEAR(yellow->bounds.width, 40, 2);
+    EXPECT_NEAR(yellow->x, x0 + at(320), 2);
+    EXPECT_NEAR(yellow->width, at(40), 2);
     EXPECT_GE(host_->counts().presentedFrames, 1u);
 
-    auto click = zel::test::PointerDriver(display_->name()).click(x0 + 120, y0 + 260);
+    auto click = zel::test::PointerDriver(display_->name()).click(x0 + at(120), y0 + at(260));
     bool tapped = loop_->runUntil([&] { return taps > 0; }, 10);
     click->stop();
     EXPECT_TRUE(tapped);
     EXPECT_EQ(taps, 1);
+}
+
+std::unique_ptr<zel::test::XvfbDisplay> WindowHostSmokeTest::display_;
+
+TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
+    showTreeAndClick(1);
+}
+
+TEST_F(WindowHostSmokeTest, AtScaleTwoEveryPointIsTwoPixels) {
+    showTreeAndClick(2);
 }
 
 } // namespace
