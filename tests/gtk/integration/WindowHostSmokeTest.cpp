@@ -8,6 +8,8 @@
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/Window.hpp"
 #include "zel/platform/ui/gtk/WindowHost.hpp"
+#include "zel/testing/display/PointerDriver.hpp"
+#include "zel/testing/display/XScreen.hpp"
 #include "zel/testing/display/XvfbDisplay.hpp"
 
 #include <gtest/gtest.h>
@@ -59,8 +61,7 @@ protected:
     static void TearDownTestSuite() { display_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(display_->started()) << display_->error();
-        display_->makeDefault();
+        display_->useInThisProcess();
         // The second case asks GDK for two pixels per point (its own process, as under CTest).
         if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
                 .find("ScaleTwo") != std::string::npos)
@@ -90,8 +91,8 @@ protected:
     std::optional<ScreenImage> screenShowing(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         for (int attempt = 0; attempt < 50; ++attempt) {
             loop_->runUntil([] { return false; }, 0.1);
-            auto image = zel::test::captureScreen(display_->name());
-            if (image && image->find(r, g, b))
+            auto image = zel::test::XScreen(display_->name()).grab();
+            if (image.find({r, g, b}, 8))
                 return image;
         }
         return std::nullopt;
@@ -139,13 +140,19 @@ void WindowHostSmokeTest::showTreeAndClick(int scale) {
         GTEST_SKIP() << "GTK was set up earlier in this process, at another scale";
     ASSERT_EQ(Screen::scale(), scale);
     // Points on the screen, from the window's origin.
-    auto blue = image->find(0, 128, 255);
+    // Where a colour is on the screen.
+    auto find = [&](std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b) -> std::optional<zel::test::ScreenRect> {
+        auto region = image->find({r, g, b}, 8);
+        return region ? std::optional(region->bounds) : std::nullopt;
+    };
+    auto blue = find(0, 128, 255);
     EXPECT_NEAR(blue->width, 200 * scale, 2);
     EXPECT_NEAR(blue->height, 120 * scale, 2);
     int x0 = blue->x - 40 * scale, y0 = blue->y - 40 * scale;
     auto at = [&](double points) { return int(points * scale); };
 
-    auto magenta = image->find(255, 0, 255);
+    auto magenta = find(255, 0, 255);
     if (!magenta) {
         auto path = (std::filesystem::temp_directory_path() / "window-host-smoke.png").string();
         image->writePng(path);
@@ -157,18 +164,15 @@ void WindowHostSmokeTest::showTreeAndClick(int scale) {
     EXPECT_NEAR(magenta->y, y0 + at(40), 2);
     EXPECT_NEAR(magenta->width, at(240), 2);
     EXPECT_NEAR(magenta->height, at(135), 2);
-    auto yellow = image->find(255, 255, 0);
+    auto yellow = find(255, 255, 0);
     ASSERT_TRUE(yellow) << "the view above the video is hidden beneath it";
     EXPECT_NEAR(yellow->x, x0 + at(320), 2);
     EXPECT_NEAR(yellow->width, at(40), 2);
     EXPECT_GE(host_->counts().presentedFrames, 1u);
 
-    pid_t click = zel::test::startWithDisplay(
-        display_->name(), {"xdotool", "mousemove", "--sync", std::to_string(x0 + at(120)),
-                           std::to_string(y0 + at(260)), "click", "1"});
-    ASSERT_GT(click, 0) << "xdotool could not be started";
+    auto click = zel::test::PointerDriver(display_->name()).click(x0 + at(120), y0 + at(260));
     bool tapped = loop_->runUntil([&] { return taps > 0; }, 10);
-    zel::test::stopProcess(click);
+    click->stop();
     EXPECT_TRUE(tapped);
     EXPECT_EQ(taps, 1);
 }

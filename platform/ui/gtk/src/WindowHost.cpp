@@ -69,7 +69,10 @@ gboolean closeRequested(GtkWindow*, gpointer data) {
     auto* state = static_cast<WindowHost::State*>(data);
     if (state->owner->onCloseRequest)
         state->owner->onCloseRequest();
-    return FALSE;
+    // Closed here rather than by GTK's default: our reference keeps GTK from disposing the
+    // window (and emitting "destroy") until the host goes, and the host must know at once.
+    state->owner->close();
+    return TRUE;
 }
 
 void destroyed(GtkWidget*, gpointer data) {

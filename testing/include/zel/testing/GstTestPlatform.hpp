@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zel::test {
 
@@ -22,9 +23,12 @@ namespace zel::test {
 /// neither need nor disturb a sound server.
 class GstTestPlatform {
 public:
+    /// `mainLoop`: the loop to install (a window test's is on the context its toolkit uses);
+    /// a new one on a context of its own when null.
     explicit GstTestPlatform(const std::filesystem::path& media,
-                             platform::av::GstMediaBackend::Options options = silent())
-        : loop(platform::GLibRunLoop::create()) {
+                             platform::av::GstMediaBackend::Options options = silent(),
+                             std::shared_ptr<platform::GLibRunLoop> mainLoop = nullptr)
+        : loop(mainLoop ? std::move(mainLoop) : platform::GLibRunLoop::create()) {
         backend = platform::av::GstMediaBackend::create(options);
         ZelPlatformServices services;
         services.mainLoop = loop;
