@@ -1,6 +1,7 @@
 // zelplayer-demo: plays a generated HLS stream through the whole component on the real
 // platform (GLib loop, libcurl, GStreamer, the views in a window where a display exists,
 // headless otherwise) and prints what happens.
+#include "../WindowProgramDefaults.hpp"
 #include "DemoServer.hpp"
 #include "DemoTouches.hpp"
 #include "PlayerWindowLink.hpp"
@@ -41,21 +42,6 @@
 #include <string>
 
 using namespace zel;
-
-// GLib's and GStreamer's own leaks are suppressed by tests/lsan.supp; its frames inside the
-// system libraries (no frame pointers) are only seen with the slow unwinder.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// The slow unwinder above deadlocks with the LLVM JIT of Mesa's software OpenGL (llvmpipe)
-// when GTK draws with it: a sanitized build draws with GTK's Cairo renderer unless told.
-[[maybe_unused]] const bool zelCairoRendererUnderSanitizer = [] {
-    setenv("GSK_RENDERER", "cairo", 0);
-    return true;
-}();
-#endif
 
 namespace {
 

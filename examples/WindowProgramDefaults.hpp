@@ -1,0 +1,20 @@
+#pragma once
+
+// Included once by each example program that may open a window.
+
+#include <cstdlib>
+
+// GLib's, GStreamer's and GTK's own leaks are suppressed by tests/lsan.supp; their frames
+// inside the system libraries (no frame pointers) are only seen with the slow unwinder.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The slow unwinder above deadlocks with the LLVM JIT of Mesa's software OpenGL (llvmpipe)
+// when GTK draws with it: a sanitized build draws with GTK's Cairo renderer unless told.
+[[maybe_unused]] const bool zelCairoRendererUnderSanitizer = [] {
+    setenv("GSK_RENDERER", "cairo", 0);
+    return true;
+}();
+#endif
