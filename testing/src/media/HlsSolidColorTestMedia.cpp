@@ -34,7 +34,10 @@ void generate(const fs::path& dir) {
 
 const fs::path& HlsSolidColorTestMedia::folder() {
     static const fs::path folder = [] {
-        return cachedFolder(std::string("zel-solid-media-") + kVersion, generate);
+        // Appended rather than concatenated: GCC 12 at -O2 warns wrongly about the latter.
+        std::string name = "zel-solid-media-";
+        name += kVersion;
+        return cachedFolder(name, generate);
     }();
     return folder;
 }
