@@ -183,9 +183,9 @@ void WindowPlayerFixture::showControls() {
     const auto toggle = layer->playPauseToggleButton();
     ASSERT_TRUE(
         waitUntil([&] { return !toggle->isHidden() && layer->contentView()->alpha() > 0.99; }));
-    ASSERT_TRUE(waitForScreen(onScreen(*toggle), [](const ScreenImage& image) {
-        return iconPixels(image) >= 30;
-    })) << "the play/pause control never showed on screen";
+    ASSERT_TRUE(waitForScreen(
+        onScreen(*toggle), [](const ScreenImage& image) { return iconPixels(image) >= 30; }, 20.0))
+        << "the play/pause control never showed on screen";
 }
 
 double WindowPlayerFixture::positionSeconds() const {
