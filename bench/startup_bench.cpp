@@ -2,8 +2,9 @@
 // player layer view has to draw, on the whole component and the real platform (GLib loop,
 // libcurl, GStreamer, headless views), against its floor: the requests the road cannot do
 // without, made one after the other with bare libcurl, then a bare playbin3 with the same sinks
-// to its first frame, turned into RGBA as the view turns it. Everything is served from
-// 127.0.0.1, the sides take turns and the medians are compared, as in av_playback_bench.
+// to its first frame, turned into the view's pixel layout as the view turns it. Everything is
+// served from 127.0.0.1, the sides take turns and the medians are compared, as in
+// av_playback_bench.
 //
 // The roads and the round trips each floor makes before its playbin3:
 // - direct road: GET the configuration; the stream URL is in it.
@@ -208,10 +209,10 @@ double ourRoad(const std::string& configUrl) {
     bool drawn = false;
     while (!drawn && Clock::now() < deadline) {
         loop->iterate(false);
-        // What the view's draw() takes from the player: the newest frame, in RGBA.
+        // What the view's draw() takes from the player: the newest frame, as it draws it.
         if (auto view = findLayerView(host.container)) {
             auto frame = view->latestVideoFrame();
-            drawn = frame && !frame->pixels.empty();
+            drawn = frame && frame->pixels;
         }
         if (!drawn)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -271,7 +272,8 @@ std::string attribute(const std::string& xml, const std::string& name) {
     return xml.substr(at, xml.find('"', at) - at);
 }
 
-/// A bare playbin3 with the sinks our backend gives it, to the first frame in RGBA.
+/// A bare playbin3 with the sinks our backend gives it, to the first frame in the layout the
+/// view draws (0xAARRGGBB words: BGRA bytes on this little-endian machine).
 void bareFirstFrame(const std::string& url, Clock::time_point deadline) {
     GstElement* video = nullptr;
     GstElement* playbin = bench::startBarePlaybin(url, &video);
@@ -281,7 +283,7 @@ void bareFirstFrame(const std::string& url, Clock::time_point deadline) {
         g_object_get(video, "last-sample", &sample, nullptr);
         if (sample) {
             GstCaps* rgba =
-                gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+                gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
             GstSample* converted = gst_video_convert_sample(sample, rgba, GST_SECOND, nullptr);
             drawn = converted != nullptr;
             if (converted)

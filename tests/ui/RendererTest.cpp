@@ -176,13 +176,15 @@ TEST(RendererTest, ViewsDrawTheirOwnPicturesThroughTheCurrentContext) {
     auto root = View::create({0, 0, 80, 80});
     root->setBackgroundColor(Color::black());
     auto picture = View::make<PictureView>(Rect{0, 0, 80, 80});
-    // 4 × 2 pixels: red on the left, green on the right.
+    // 4 × 2 pixels: red on the left, green on the right, as 0xXXRRGGBB words (the top byte is
+    // not read: a decoder may leave it at zero).
     picture->width = 4;
     picture->height = 2;
     for (int i = 0; i < 8; ++i) {
         bool left = i % 4 < 2;
-        picture->pixels.insert(picture->pixels.end(), {std::uint8_t(left ? 255 : 0),
-                                                       std::uint8_t(left ? 0 : 255), 0, 255});
+        std::uint32_t word = left ? 0x00ff0000u : 0xff00ff00u;
+        auto* bytes = reinterpret_cast<const std::uint8_t*>(&word);
+        picture->pixels.insert(picture->pixels.end(), bytes, bytes + 4);
     }
     root->addSubview(picture);
 

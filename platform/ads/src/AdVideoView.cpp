@@ -18,9 +18,9 @@ std::optional<ui::VideoPicture> AdVideoView::currentPicture() {
         frame_ = frame ? std::make_shared<const av::VideoFrame>(std::move(*frame)) : nullptr;
         frameCount_ = count;
     }
-    if (!frame_ || frame_->pixels.empty())
+    if (!frame_ || !frame_->pixels)
         return std::nullopt;
-    return ui::VideoPicture{frame_->width, frame_->height, frame_->stride, frame_->pixels.data(),
+    return ui::VideoPicture{frame_->width, frame_->height, frame_->stride, frame_->pixels.get(),
                             frame_};
 }
 

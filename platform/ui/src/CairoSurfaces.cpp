@@ -40,6 +40,15 @@ SurfaceRef surfaceFromRgba(const std::uint8_t* data, int width, int height, int 
     return ref;
 }
 
+SurfaceRef surfaceOverVideoPixels(const std::uint8_t* data, int width, int height, int stride) {
+    if (!data || width <= 0 || height <= 0 ||
+        stride < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) || stride % 4 != 0)
+        return {};
+    // Cairo only reads a surface it is given to paint from; the cast does not lead to writes.
+    return SurfaceRef(cairo_image_surface_create_for_data(
+        const_cast<std::uint8_t*>(data), CAIRO_FORMAT_RGB24, width, height, stride));
+}
+
 Bitmap bitmapFromSurface(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);

@@ -33,6 +33,9 @@ struct SurfaceRef {
 
 /// Straight RGBA rows into a premultiplied ARGB32 surface.
 SurfaceRef surfaceFromRgba(const std::uint8_t* data, int width, int height, int stride);
+/// Opaque 0xXXRRGGBB rows as an RGB24 surface over the caller's bytes, which must outlive it;
+/// null when Cairo cannot take the layout as it is.
+SurfaceRef surfaceOverVideoPixels(const std::uint8_t* data, int width, int height, int stride);
 /// A premultiplied ARGB32 or RGB24 surface back to straight RGBA.
 Bitmap bitmapFromSurface(cairo_surface_t* surface);
 /// The pixels of `image`; null when it has none.

@@ -50,8 +50,8 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, std::optio
         paintSurface(cairo_, surface.surface, rect, tint);
 }
 
-void GraphicsContext::drawPixels(const RgbaPixels& pixels, const Rect& bounds, ContentMode mode) {
-    auto surface = surfaceFromRgba(pixels.data, pixels.width, pixels.height, pixels.stride);
+void GraphicsContext::drawPixels(const VideoPixels& pixels, const Rect& bounds, ContentMode mode) {
+    auto surface = surfaceOverVideoPixels(pixels.data, pixels.width, pixels.height, pixels.stride);
     if (!surface)
         return;
     Rect placed = placeContent(mode, {double(pixels.width), double(pixels.height)}, bounds);

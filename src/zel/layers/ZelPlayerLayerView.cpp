@@ -62,16 +62,16 @@ std::optional<platform::ui::VideoPicture> ZelPlayerLayerView::currentPicture() {
         std::uint64_t count = player_->videoFrameCount();
         if (count == 0 || count != frameCount_ || !frame_) {
             auto frame = player_->currentVideoFrame();
-            if (frame && (!frame_ || frame->time != frame_->time || frame_->pixels.empty() ||
-                          count != frameCount_))
+            if (frame &&
+                (!frame_ || frame->time != frame_->time || !frame_->pixels || count != frameCount_))
                 frame_ = std::make_shared<const platform::av::VideoFrame>(std::move(*frame));
             frameCount_ = count;
         }
     }
-    if (!frame_ || frame_->pixels.empty())
+    if (!frame_ || !frame_->pixels)
         return std::nullopt;
     return platform::ui::VideoPicture{frame_->width, frame_->height, frame_->stride,
-                                      frame_->pixels.data(), frame_};
+                                      frame_->pixels.get(), frame_};
 }
 
 platform::ui::ContentMode ZelPlayerLayerView::pictureContentMode() const {

@@ -67,7 +67,7 @@ protected:
 
 // A window shows frames as they come from the sink (RGBA rows a texture takes as they are) and
 // asks for one only when the frame count says a newer one is there.
-TEST_F(GstPlaybackTest, framesComeInRgbaAndTheirCountMovesOnWithPlayback) {
+TEST_F(GstPlaybackTest, framesComeAsOpaqueArgbWordsAndTheirCountMovesOnWithPlayback) {
     EXPECT_EQ(player->videoFrameCount(), 0u);
     loadReady("/vod/index.m3u8");
     player->play();
@@ -78,9 +78,11 @@ TEST_F(GstPlaybackTest, framesComeInRgbaAndTheirCountMovesOnWithPlayback) {
     auto frame = player->currentVideoFrame();
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->stride, frame->width * 4);
-    ASSERT_EQ(frame->pixels.size(), std::size_t(frame->stride) * std::size_t(frame->height));
-    for (std::size_t alpha = 3; alpha < frame->pixels.size(); alpha += 4 * 997)
-        ASSERT_EQ(frame->pixels[alpha], 255) << "opaque RGBA";
+    ASSERT_TRUE(frame->pixels);
+    std::size_t words = std::size_t(frame->width) * std::size_t(frame->height);
+    auto* pixels = reinterpret_cast<const std::uint32_t*>(frame->pixels.get());
+    for (std::size_t i = 0; i < words; i += 997)
+        ASSERT_EQ(pixels[i] >> 24, 0xffu) << "opaque 0xAARRGGBB words";
     ASSERT_TRUE(waitUntil([&] { return player->videoFrameCount() > counted + 5; }, 3));
 
     player->pause();

@@ -14,9 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 // GTK's, GLib's and fontconfig's own caches are suppressed by tests/lsan.supp; their frames
@@ -50,6 +56,37 @@ protected:
     friend class View;
     explicit OneColourVideo(const Rect& frame) : View(frame) {}
 };
+
+/// A video view whose source delivers a new single-colour picture every 1/30 s.
+class PlayingVideo : public OneColourVideo {
+public:
+    static std::shared_ptr<PlayingVideo> create(const Rect& frame) {
+        return View::make<PlayingVideo>(frame);
+    }
+    std::uint64_t pictureSequence() const override {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return std::uint64_t(now / std::chrono::microseconds(33'333)) + 1;
+    }
+
+protected:
+    friend class View;
+    explicit PlayingVideo(const Rect& frame) : OneColourVideo(frame) {}
+};
+
+/// The System V shared-memory segments this process made that exist now.
+std::set<int> sharedSegmentsOfThisProcess() {
+    std::set<int> ids;
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0, id = 0, perms = 0, size = 0, creator = 0;
+        if (fields >> key >> id >> perms >> size >> creator && creator == getpid())
+            ids.insert(int(id));
+    }
+    return ids;
+}
 
 // GTK reads its scale once per process.
 int setUpsInThisProcess = 0;
@@ -185,6 +222,32 @@ TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
 
 TEST_F(WindowHostSmokeTest, AtScaleTwoEveryPointIsTwoPixels) {
     showTreeAndClick(2);
+}
+
+// Cairo sends every frame to the X server through shared memory from a pool it drops once all
+// of it is free: a window redrawn whole at every video frame must keep one pool rather than
+// make, attach and fault in a segment per frame.
+TEST_F(WindowHostSmokeTest, AWindowPlayingVideoKeepsOneSharedMemorySegment) {
+    window_ = Window::create();
+    window_->makeKeyAndVisible();
+    host_ = gtk::WindowHost::create(window_, {"shared memory", 640, 360});
+    ASSERT_NE(host_, nullptr);
+    window_->addSubview(PlayingVideo::create({0, 0, 640, 360}));
+    host_->show();
+    ASSERT_TRUE(screenShowing(255, 0, 255)) << "the window never showed the video";
+
+    std::set<int> seen;
+    int samples = 0, samplesHoldingOne = 0;
+    auto firstRedraws = host_->counts().redraws;
+    for (; samples < 40; ++samples) {
+        loop_->runUntil([] { return false; }, 0.025);
+        auto now = sharedSegmentsOfThisProcess();
+        seen.insert(now.begin(), now.end());
+        samplesHoldingOne += now.size() == 1;
+    }
+    EXPECT_GE(host_->counts().redraws - firstRedraws, 10u) << "the video did not play";
+    EXPECT_EQ(seen.size(), 1u) << "segments made while playing";
+    EXPECT_EQ(samplesHoldingOne, samples) << "times a segment was held";
 }
 
 } // namespace

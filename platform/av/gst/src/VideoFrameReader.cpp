@@ -5,8 +5,9 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <bit>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace zel::platform::av {
 
@@ -14,18 +15,32 @@ namespace {
 
 constexpr double kNanosecondsPerSecond = 1e9;
 
-/// The sample itself when it is RGBA already, else a converted copy; null when conversion
-/// fails.
-GstRef<GstSample> inRgba(GstRef<GstSample> sample) {
+// 0xAARRGGBB words in memory order: what Cairo's and GDK's native formats read as they are.
+constexpr const char* kFrameFormat = std::endian::native == std::endian::little ? "BGRA" : "ARGB";
+
+/// The sample itself when it is in the frame format already, else a converted copy; null when
+/// conversion fails.
+GstRef<GstSample> inFrameFormat(GstRef<GstSample> sample) {
     GstVideoInfo info;
     if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) ||
-        GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGBA)
+        GST_VIDEO_INFO_FORMAT(&info) == gst_video_format_from_string(kFrameFormat))
         return sample;
-    auto rgba = GstRef<GstCaps>::adopt(
-        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr));
+    auto wanted = GstRef<GstCaps>::adopt(
+        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kFrameFormat, nullptr));
     return GstRef<GstSample>::adopt(
-        gst_video_convert_sample(sample.get(), rgba.get(), GST_SECOND, nullptr));
+        gst_video_convert_sample(sample.get(), wanted.get(), GST_SECOND, nullptr));
 }
+
+/// A sample's buffer mapped for reading for as long as a frame points into it.
+struct MappedSample {
+    GstRef<GstSample> sample;
+    GstMapInfo map{};
+    bool mapped = false;
+    ~MappedSample() {
+        if (mapped)
+            gst_buffer_unmap(gst_sample_get_buffer(sample.get()), &map);
+    }
+};
 
 GstFlowReturn countFrame(GstAppSink*, gpointer counter) {
     static_cast<std::shared_ptr<std::atomic<std::uint64_t>>*>(counter)->get()->fetch_add(1);
@@ -38,12 +53,13 @@ VideoFrameReader::VideoFrameReader(bool sinksSync)
     : sink_(GstRef<GstElement>::sink(gst_element_factory_make("appsink", "zel-video-sink"))) {
     if (!sink_)
         return;
-    // RGBA in system memory: GStreamer's converter (which playbin puts before the sink) turns
-    // the decoder's frames into the rows an on-screen texture takes as they are, so showing a
-    // frame copies it at most once and converts nothing. Keeps only the newest frame; nobody
+    // 0xAARRGGBB words in system memory: GStreamer's converter (which playbin puts before the
+    // sink) turns the decoder's frames into the rows Cairo and an on-screen texture take as they
+    // are, so showing a frame converts nothing more. Keeps only the newest frame; nobody
     // pulls, the view reads the last sample, and the end of the stream must not wait for a
     // reader.
-    auto caps = GstRef<GstCaps>::adopt(gst_caps_from_string("video/x-raw,format=RGBA"));
+    auto caps = GstRef<GstCaps>::adopt(
+        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kFrameFormat, nullptr));
     g_object_set(sink_.get(), "caps", caps.get(), "sync", sinksSync ? TRUE : FALSE, "max-buffers",
                  1u, "drop", TRUE, "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
     // Each frame the sink takes (after waiting for its moment on the clock) is counted, so a
@@ -68,22 +84,26 @@ std::optional<VideoFrame> VideoFrameReader::latestFrame() const {
     g_object_get(sink_.get(), "last-sample", last.out(), nullptr);
     if (!last)
         return std::nullopt;
-    auto sample = inRgba(std::move(last));
-    if (!sample)
+    auto mapped = std::make_shared<MappedSample>();
+    mapped->sample = inFrameFormat(std::move(last));
+    if (!mapped->sample)
         return std::nullopt;
     GstVideoInfo info;
-    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-    GstMapInfo map;
-    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) ||
-        !gst_buffer_map(buffer, &map, GST_MAP_READ))
+    GstBuffer* buffer = gst_sample_get_buffer(mapped->sample.get());
+    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(mapped->sample.get())))
         return std::nullopt;
-    VideoFrame frame{
-        GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-        GST_VIDEO_INFO_PLANE_STRIDE(&info, 0),
+    mapped->mapped = gst_buffer_map(buffer, &mapped->map, GST_MAP_READ);
+    int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    int height = GST_VIDEO_INFO_HEIGHT(&info);
+    std::size_t offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
+    if (!mapped->mapped || stride <= 0 ||
+        mapped->map.size < offset + std::size_t(stride) * std::size_t(height))
+        return std::nullopt;
+    const std::uint8_t* first = mapped->map.data + offset;
+    return VideoFrame{
+        GST_VIDEO_INFO_WIDTH(&info), height, stride,
         GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) / kNanosecondsPerSecond : 0.0,
-        std::vector<std::uint8_t>(map.data, map.data + map.size)};
-    gst_buffer_unmap(buffer, &map);
-    return frame;
+        std::shared_ptr<const std::uint8_t>(mapped, first)};
 }
 
 } // namespace zel::platform::av

@@ -13,7 +13,8 @@ typedef struct _GstElement GstElement;
 
 namespace zel::platform::av {
 
-/// The picture end of a pipeline: an appsink that keeps the newest decoded frame, in RGBA.
+/// The picture end of a pipeline: an appsink that keeps the newest decoded frame, in the layout
+/// `VideoFrame` describes.
 class VideoFrameReader {
 public:
     /// `sinksSync`: the sink follows the pipeline clock.
@@ -25,7 +26,7 @@ public:
     /// The sink to give the pipeline; null when appsink is missing.
     GstElement* sink() const { return sink_.get(); }
 
-    /// The newest frame, in RGBA.
+    /// The newest frame, sharing the sink's buffer (no copy).
     std::optional<VideoFrame> latestFrame() const;
     /// The frames the sink has taken so far (the preroll's included).
     std::uint64_t frameCount() const { return frames_->load(); }

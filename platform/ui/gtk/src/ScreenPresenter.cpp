@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace zel::platform::ui::gtk {
 
@@ -36,21 +37,68 @@ std::vector<LayeredPainter::Root> shownRoots(std::vector<std::shared_ptr<Window>
     return roots;
 }
 
+const cairo_user_data_key_t kPictureOwner{};
+
+// The surface reads the frame's bytes where they are and keeps them alive with the frame.
+cairo_surface_t* surfaceFor(const VideoPicture& picture) {
+    if (!picture.data || picture.width <= 0 || picture.height <= 0 ||
+        picture.stride < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, picture.width) ||
+        picture.stride % 4 != 0)
+        return nullptr;
+    // Cairo only reads a surface it paints from: the cast leads to no write.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(picture.data), CAIRO_FORMAT_RGB24, picture.width, picture.height,
+        picture.stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_set_user_data(
+        surface, &kPictureOwner, new std::shared_ptr<const void>(picture.owner),
+        [](void* held) { delete static_cast<std::shared_ptr<const void>*>(held); });
+    return surface;
+}
+
 // The texture takes the frame's bytes as they are and keeps them alive with the frame.
 GdkTexture* textureFor(const VideoPicture& picture) {
-    if (!picture.data || picture.width <= 0 || picture.height <= 0 || picture.stride <= 0)
-        return nullptr;
     auto* owner = new std::shared_ptr<const void>(picture.owner);
     GBytes* bytes = g_bytes_new_with_free_func(
         picture.data, std::size_t(picture.stride) * std::size_t(picture.height),
         [](gpointer held) { delete static_cast<std::shared_ptr<const void>*>(held); }, owner);
-    // Video frames are opaque, so their straight RGBA is also premultiplied: the format GDK
-    // uploads without converting.
-    GdkTexture* texture =
-        gdk_memory_texture_new(picture.width, picture.height, GDK_MEMORY_R8G8B8A8_PREMULTIPLIED,
-                               bytes, std::size_t(picture.stride));
+    // Video frames are opaque, so their words are premultiplied already: GDK's default format,
+    // which its renderers take without converting.
+    GdkTexture* texture = gdk_memory_texture_new(picture.width, picture.height, GDK_MEMORY_DEFAULT,
+                                                 bytes, std::size_t(picture.stride));
     g_bytes_unref(bytes);
     return texture;
+}
+
+// Sets `surface` as the source through a raster-source pattern. A Cairo node records a surface
+// source as a snapshot of the surface, which copies the whole surface when the surface goes
+// (a frame's worth of bytes at every frame); a raster source is only asked for the surface
+// when it is painted, and holds a reference per copy of the pattern.
+void setSourceWithoutSnapshot(cairo_t* cr, cairo_surface_t* surface) {
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    cairo_pattern_t* pattern = cairo_pattern_create_raster_source(
+        cairo_surface_reference(surface), cairo_surface_get_content(surface), width, height);
+    cairo_raster_source_pattern_set_acquire(
+        pattern,
+        [](cairo_pattern_t*, void* held, cairo_surface_t*, const cairo_rectangle_int_t*) {
+            return cairo_surface_reference(static_cast<cairo_surface_t*>(held));
+        },
+        [](cairo_pattern_t*, void*, cairo_surface_t* acquired) {
+            cairo_surface_destroy(acquired);
+        });
+    cairo_raster_source_pattern_set_snapshot(pattern, [](cairo_pattern_t*, void* held) {
+        cairo_surface_reference(static_cast<cairo_surface_t*>(held));
+        return CAIRO_STATUS_SUCCESS;
+    });
+    cairo_raster_source_pattern_set_finish(pattern, [](cairo_pattern_t*, void* held) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(held));
+    });
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
 }
 
 // GSK takes a general matrix as one of unknown kind, which its Cairo renderer cannot draw: the
@@ -81,11 +129,20 @@ void applyAffine(GtkSnapshot* snapshot, const AffineTransform& t) {
 
 } // namespace
 
+void ScreenPresenter::ShownPicture::release() {
+    if (surface)
+        cairo_surface_destroy(surface);
+    if (texture)
+        g_object_unref(texture);
+    surface = nullptr;
+    texture = nullptr;
+    picture.reset();
+}
+
 ScreenPresenter::~ScreenPresenter() {
     dropLayers();
     for (auto& [view, shown] : pictures_)
-        if (shown.texture)
-            g_object_unref(shown.texture);
+        shown.release();
 }
 
 void ScreenPresenter::dropLayers() {
@@ -136,6 +193,11 @@ void ScreenPresenter::paintLayers(double width, double height, double scale) {
             count = found.size() + 1;
         }
     }
+    adoptPlacements(found);
+    layersValid_ = true;
+}
+
+void ScreenPresenter::adoptPlacements(const std::vector<PicturePlacement>& found) {
     placements_.clear();
     std::set<const View*> kept;
     for (const auto& p : found) {
@@ -147,16 +209,34 @@ void ScreenPresenter::paintLayers(double width, double height, double scale) {
             ++it;
             continue;
         }
-        if (it->second.texture)
-            g_object_unref(it->second.texture);
+        it->second.release();
         it = pictures_.erase(it);
     }
     // Painting solved pending layout, which counts as changes of its own.
     paintedChanges_ = View::appearanceChangeCount();
-    width_ = width;
-    height_ = height;
-    scale_ = scale;
-    layersValid_ = true;
+}
+
+ScreenPresenter::ShownPicture* ScreenPresenter::refreshPicture(const VideoPlacement& placement,
+                                                               VideoSurface& surface) {
+    auto& shown = pictures_[placement.identity];
+    std::uint64_t sequence = surface.pictureSequence();
+    if (!shown.picture || sequence != shown.sequence || sequence == 0) {
+        if (shown.seen && sequence > shown.sequence)
+            counts_.decodedFrames += sequence - shown.sequence;
+        else if (!shown.seen && sequence > 0)
+            counts_.decodedFrames += 1;
+        if (auto picture = surface.currentPicture()) {
+            if (cairo_surface_t* made = surfaceFor(*picture)) {
+                shown.release();
+                shown.surface = made;
+                shown.picture = std::move(picture);
+                ++counts_.presentedFrames;
+            }
+        }
+        shown.sequence = sequence;
+        shown.seen = shown.seen || sequence > 0;
+    }
+    return shown.picture ? &shown : nullptr;
 }
 
 void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement) {
@@ -164,32 +244,15 @@ void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement&
     auto* surface = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
     if (!surface || placement.visible.isEmpty() || placement.opacity <= 0)
         return;
-    auto& shown = pictures_[placement.identity];
-    std::uint64_t sequence = surface->pictureSequence();
-    if (!shown.texture || sequence != shown.sequence || sequence == 0) {
-        if (shown.seen && sequence > shown.sequence)
-            counts_.decodedFrames += sequence - shown.sequence;
-        else if (!shown.seen && sequence > 0)
-            counts_.decodedFrames += 1;
-        if (auto picture = surface->currentPicture()) {
-            if (GdkTexture* texture = textureFor(*picture)) {
-                if (shown.texture)
-                    g_object_unref(shown.texture);
-                shown.texture = texture;
-                ++counts_.presentedFrames;
-            }
-        }
-        shown.sequence = sequence;
-        shown.seen = shown.seen || sequence > 0;
-    }
-    if (!shown.texture)
+    ShownPicture* shown = refreshPicture(placement, *surface);
+    if (!shown)
         return;
-    Size size{double(gdk_texture_get_width(shown.texture)),
-              double(gdk_texture_get_height(shown.texture))};
+    if (!shown->texture)
+        shown->texture = textureFor(*shown->picture);
+    Size size{double(shown->picture->width), double(shown->picture->height)};
     Rect target = placeContent(surface->pictureContentMode(), size, placement.bounds);
-    const AffineTransform& t = placement.toPicture;
     gtk_snapshot_save(snapshot);
-    applyAffine(snapshot, t);
+    applyAffine(snapshot, placement.toPicture);
     graphene_rect_t clip =
         GRAPHENE_RECT_INIT(float(placement.visible.minX()), float(placement.visible.minY()),
                            float(placement.visible.width()), float(placement.visible.height()));
@@ -199,26 +262,97 @@ void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement&
         gtk_snapshot_push_opacity(snapshot, placement.opacity);
     graphene_rect_t where = GRAPHENE_RECT_INIT(float(target.minX()), float(target.minY()),
                                                float(target.width()), float(target.height()));
-    gtk_snapshot_append_texture(snapshot, shown.texture, &where);
+    gtk_snapshot_append_texture(snapshot, shown->texture, &where);
     if (translucent)
         gtk_snapshot_pop(snapshot);
     gtk_snapshot_pop(snapshot);
     gtk_snapshot_restore(snapshot);
 }
 
-void ScreenPresenter::snapshot(GtkSnapshot* snapshot, double width, double height, double scale) {
-    bool animatingNow = animating();
-    if (!layersValid_ || View::appearanceChangeCount() != paintedChanges_ || animatingNow ||
-        wasAnimating_ || width != width_ || height != height_ || scale != scale_)
-        paintLayers(width, height, scale);
-    wasAnimating_ = animatingNow;
-    ++counts_.redraws;
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
-        if (layers_[i])
-            gtk_snapshot_append_node(snapshot, layers_[i]);
-        if (i < placements_.size())
-            appendPicture(snapshot, placements_[i]);
+void ScreenPresenter::paintPicture(cairo_t* cr, const VideoPlacement& placement) {
+    auto view = placement.view.lock();
+    auto* surface = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
+    if (!surface || placement.visible.isEmpty() || placement.opacity <= 0)
+        return;
+    ShownPicture* shown = refreshPicture(placement, *surface);
+    if (!shown)
+        return;
+    double width = shown->picture->width, height = shown->picture->height;
+    Rect target = placeContent(surface->pictureContentMode(), {width, height}, placement.bounds);
+    const AffineTransform& t = placement.toPicture;
+    // A singular matrix would put the whole screen's context in an error state.
+    if (target.width() <= 0 || target.height() <= 0 || t.a * t.d - t.b * t.c == 0)
+        return;
+    cairo_matrix_t toPicture{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_save(cr);
+    cairo_transform(cr, &toPicture);
+    const Rect& visible = placement.visible;
+    cairo_rectangle(cr, visible.minX(), visible.minY(), visible.width(), visible.height());
+    cairo_clip(cr);
+    cairo_translate(cr, target.minX(), target.minY());
+    cairo_scale(cr, target.width() / width, target.height() / height);
+    setSourceWithoutSnapshot(cr, shown->surface);
+    // Scaled pictures keep their edge colour up to their edge, as a scaled texture does.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (placement.opacity < 1) {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, placement.opacity);
+    } else {
+        cairo_fill(cr);
     }
+    cairo_restore(cr);
+}
+
+void ScreenPresenter::snapshot(GtkSnapshot* snapshot, double width, double height, double scale,
+                               bool software) {
+    bool animatingNow = animating();
+    ++counts_.redraws;
+    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    if (software) {
+        paintScreen(snapshot, area, scale);
+    } else {
+        if (!layersValid_ || View::appearanceChangeCount() != paintedChanges_ || animatingNow ||
+            wasAnimating_ || width != width_ || height != height_ || scale != scale_)
+            paintLayers(width, height, scale);
+        // The screen beneath the windows is black, as a display without windows is.
+        GdkRGBA black{0, 0, 0, 1};
+        gtk_snapshot_append_color(snapshot, &black, &area);
+        for (std::size_t i = 0; i < layers_.size(); ++i) {
+            if (layers_[i])
+                gtk_snapshot_append_node(snapshot, layers_[i]);
+            if (i < placements_.size())
+                appendPicture(snapshot, placements_[i]);
+        }
+    }
+    wasAnimating_ = animatingNow;
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+}
+
+void ScreenPresenter::paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& area,
+                                  double scale) {
+    // The whole screen is one Cairo node, painted anew at each redraw: GTK's Cairo renderer
+    // replays the first node of a fresh frame straight into the frame, where it would replay
+    // every other node into an image of the node's size and composite that (twice the work,
+    // for every kept layer at every video frame).
+    dropLayers();
+    layersValid_ = false;
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &area);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    std::vector<std::shared_ptr<Window>> windows;
+    auto roots = shownRoots(windows);
+    adoptPlacements(LayeredPainter::paintLayer(roots, cr, scale, isVideo, 0));
+    for (std::size_t i = 0; i < placements_.size(); ++i) {
+        paintPicture(cr, placements_[i]);
+        LayeredPainter::paintLayer(roots, cr, scale, isVideo, i + 1);
+    }
+    cairo_destroy(cr);
+    // Nothing is kept between redraws but what the next one is compared with.
+    layersValid_ = true;
 }
 
 } // namespace zel::platform::ui::gtk

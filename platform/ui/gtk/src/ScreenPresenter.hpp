@@ -1,12 +1,14 @@
 #pragma once
 
 #include "zel/platform/ui/Renderer.hpp"
+#include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/gtk/WindowHost.hpp"
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace zel::platform::ui::gtk {
@@ -14,7 +16,10 @@ namespace zel::platform::ui::gtk {
 /// Composes the shown ui windows into a GTK snapshot: the tree painted by our Cairo renderer
 /// in layers cut at each video view, and each video view's picture between them as a texture
 /// GTK scales. The painted layers are kept as render nodes and painted again only after the
-/// tree changed (or while it animates); a new video frame only swaps its texture.
+/// tree changed (or while it animates); a new video frame only swaps its picture, given to GTK
+/// as a texture. GTK's Cairo renderer would turn every texture into floats and back, and replay
+/// every Cairo node but the first into an image of its own and composite that, at every frame:
+/// for it the screen goes out as one Cairo node that paints the tree and the frames' own bytes.
 class ScreenPresenter {
 public:
     ScreenPresenter() = default;
@@ -25,8 +30,9 @@ public:
     /// Whether the picture on screen is out of date: the tree changed, an animation runs (or
     /// just ended), or a shown video view has a newer picture.
     bool needsRedraw() const;
-    /// Appends the screen, `width` × `height` points at `scale` pixels per point.
-    void snapshot(GtkSnapshot* snapshot, double width, double height, double scale);
+    /// Appends the screen, `width` × `height` points at `scale` pixels per point, for GTK's Cairo
+    /// renderer (`software`) or another.
+    void snapshot(GtkSnapshot* snapshot, double width, double height, double scale, bool software);
     const PresentationCounts& counts() const { return counts_; }
     /// Forgets what was painted (the next snapshot paints everything).
     void invalidate() { layersValid_ = false; }
@@ -43,11 +49,22 @@ private:
     };
     struct ShownPicture {
         std::uint64_t sequence = 0;
+        /// The frame as a Cairo surface over its bytes, and as a texture once one was asked for.
+        cairo_surface_t* surface = nullptr;
         GdkTexture* texture = nullptr;
+        std::optional<VideoPicture> picture;
         bool seen = false;
+        void release();
     };
+    /// For a GPU renderer: the tree in layers kept as render nodes.
     void paintLayers(double width, double height, double scale);
+    /// For the Cairo renderer: the whole screen as one Cairo node.
+    void paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& area, double scale);
+    void adoptPlacements(const std::vector<PicturePlacement>& found);
+    /// The placement's newest picture, fetched when its source has a newer one; null when none.
+    ShownPicture* refreshPicture(const VideoPlacement& placement, VideoSurface& surface);
     void appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement);
+    void paintPicture(cairo_t* cr, const VideoPlacement& placement);
     void dropLayers();
     static bool animating();
 

@@ -88,6 +88,22 @@ void destroyed(GtkWidget*, gpointer data) {
     }
 }
 
+// The widget paints every pixel of the window (black where no view is). A window background
+// under it would only cost time: with GTK's Cairo renderer the widget's content is then
+// composited over it rather than painted straight into the fresh frame.
+void leaveBackgroundToContent(GtkWindow* window) {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* made = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(made, "window.zel-window-host { background: none; }", -1);
+        return made;
+    }();
+    GtkWidget* widget = GTK_WIDGET(window);
+    gtk_widget_add_css_class(widget, "zel-window-host");
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget),
+                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 } // namespace
 
 void WindowHost::State::watchSurface() {
@@ -162,6 +178,7 @@ std::unique_ptr<WindowHost> WindowHost::create(std::shared_ptr<Window> window, O
     gtk_window_set_title(state->window, options.title.c_str());
     gtk_window_set_default_size(state->window, options.width, options.height);
     gtk_window_set_child(state->window, state->widget);
+    leaveBackgroundToContent(state->window);
     // A desktop is a tablet that never turns: no automatic rotation to full screen, and the
     // full-screen control goes straight to the window's full screen.
     Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::pad);

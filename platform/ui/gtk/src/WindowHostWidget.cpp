@@ -1,5 +1,7 @@
 #include "WindowHostWidget.hpp"
 
+#include <cmath>
+
 // GObject's type macros are C: their casts and partly set structures are theirs, not ours.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
@@ -43,11 +45,15 @@ void snapshotWidget(GtkWidget* widget, GtkSnapshot* snapshot) {
     double width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
     if (!state || width <= 0 || height <= 0)
         return;
-    // The screen beneath the windows is black, as a display without windows is.
-    GdkRGBA black{0, 0, 0, 1};
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-    gtk_snapshot_append_color(snapshot, &black, &area);
-    state->presenter.snapshot(snapshot, width, height, double(gtk_widget_get_scale_factor(widget)));
+    int scale = gtk_widget_get_scale_factor(widget);
+    GskRenderer* renderer = nullptr;
+    if (GtkNative* native = gtk_widget_get_native(widget))
+        renderer = gtk_native_get_renderer(native);
+    bool software = renderer && g_str_equal(G_OBJECT_TYPE_NAME(renderer), "GskCairoRenderer");
+    if (software)
+        state->shmPool.keepFor(widget, int(std::ceil(width * scale)),
+                               int(std::ceil(height * scale)));
+    state->presenter.snapshot(snapshot, width, height, double(scale), software);
 }
 
 void sizeAllocate(GtkWidget* widget, int width, int height, int) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScreenPresenter.hpp"
+#include "X11ShmPoolKeeper.hpp"
 #include "zel/platform/ui/TouchDispatcher.hpp"
 
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@ namespace zel::platform::ui::gtk {
 /// hook for size changes.
 struct WindowHostWidgetState {
     ScreenPresenter presenter;
+    X11ShmPoolKeeper shmPool;
     /// Touches the screen: widget points are screen points.
     TouchDispatcher touches;
     std::shared_ptr<Touch> touch;

@@ -107,10 +107,11 @@ double SimMediaPlayer::currentTime() const {
 std::optional<VideoFrame> SimMediaPlayer::currentVideoFrame() const {
     if (!impl_->ready || impl_->failed)
         return std::nullopt;
-    // A uniform grey picture: enough for a view to know that something plays.
-    VideoFrame frame{16, 9, 16 * 4, currentTime(), {}};
-    frame.pixels.assign(static_cast<std::size_t>(frame.stride * frame.height), 0x80);
-    return frame;
+    // A uniform light grey picture: enough for a view to know that something plays.
+    auto grey = std::make_shared<std::vector<std::uint32_t>>(std::size_t(16 * 9), 0xffbfbfbfu);
+    return VideoFrame{16, 9, 16 * 4, currentTime(),
+                      std::shared_ptr<const std::uint8_t>(
+                          grey, reinterpret_cast<const std::uint8_t*>(grey->data()))};
 }
 
 void SimMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) {

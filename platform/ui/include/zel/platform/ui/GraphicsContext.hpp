@@ -13,8 +13,10 @@ namespace zel::platform::ui {
 
 class Image;
 
-/// A picture held elsewhere (a decoded video frame): 8-bit RGBA rows `stride` bytes apart.
-struct RgbaPixels {
+/// A picture held elsewhere (a decoded video frame): opaque, each pixel a native-endian 32-bit
+/// word 0xXXRRGGBB (bytes B, G, R, X on a little-endian machine; the top byte is not read), rows
+/// `stride` bytes apart. Drawn from where it lies, without a copy.
+struct VideoPixels {
     int width = 0;
     int height = 0;
     int stride = 0;
@@ -44,7 +46,7 @@ public:
     /// Stretched to `rect`; a tint paints the image's shape in that colour (template images).
     void drawImage(const Image& image, const Rect& rect, std::optional<Color> tint = {});
     /// Placed inside `bounds` by `mode`, clipped to `bounds` (a video frame under its gravity).
-    void drawPixels(const RgbaPixels& pixels, const Rect& bounds,
+    void drawPixels(const VideoPixels& pixels, const Rect& bounds,
                     ContentMode mode = ContentMode::scaleAspectFit);
 
     /// Makes this the current context for the life of the guard.

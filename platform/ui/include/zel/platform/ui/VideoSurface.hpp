@@ -8,8 +8,9 @@
 
 namespace zel::platform::ui {
 
-/// A decoded picture shared with whoever shows it: 8-bit RGBA rows `stride` bytes apart, kept
-/// alive by `owner` for as long as the holder keeps the picture.
+/// A decoded picture shared with whoever shows it: opaque native-endian 0xAARRGGBB words (bytes
+/// B, G, R, A on a little-endian machine), rows `stride` bytes apart, kept alive by `owner` for
+/// as long as the holder keeps the picture.
 struct VideoPicture {
     int width = 0;
     int height = 0;
