@@ -89,6 +89,22 @@ TEST(TextAndAnimationTest, AnimationsFollowTheLoopClockAndReportInterruption) {
     EXPECT_EQ(second, (std::vector<bool>{true, true}));
 }
 
+// A fade whose completion removes the view (a layer faded out, then dropped) is cut short when
+// the host stops its loop: the view must not keep itself alive through its own animation.
+TEST(TextAndAnimationTest, AViewAnimatingWhenTheLoopGoesIsReleased) {
+    std::weak_ptr<View> gone;
+    {
+        SimPlatform sim;
+        auto view = View::create({0, 0, 10, 10});
+        gone = view;
+        View::animate(
+            0.3, [view] { view->setAlpha(0); }, [view](bool) { view->removeFromSuperview(); });
+        sim.advance(0.1);
+        EXPECT_TRUE(view->hasRunningAnimations());
+    }
+    EXPECT_TRUE(gone.expired());
+}
+
 TEST(TextAndAnimationTest, LayerAnimationGroupsMovePositionAndBoundsTogether) {
     SimPlatform sim;
     auto view = View::create({0, 0, 100, 50});

@@ -125,8 +125,8 @@ void View::recordAnimation(int property, const PresentationState& before) {
             ++it;
             continue;
         }
-        if (!elapsed && (!context || it->group != context->group)) {
-            auto group = it->group;
+        auto group = it->group.lock();
+        if (!elapsed && group && (!context || group != context->group)) {
             group->interrupted = true;
             RunLoop::main()->post([group] { AnimationGroup::finish(group, false); });
         }

@@ -31,7 +31,9 @@ struct View::Animations {
         PresentationState from;
         double start;
         double duration;
-        std::shared_ptr<AnimationGroup> group;
+        /// Held by the loop's timer that finishes it, not by the view: a completion that holds
+        /// the view must not keep it alive once that timer is gone unfired (a loop torn down).
+        std::weak_ptr<AnimationGroup> group;
     };
     std::vector<Running> running;
 };
