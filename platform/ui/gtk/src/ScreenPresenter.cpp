@@ -216,8 +216,13 @@ void ScreenPresenter::adoptPlacements(const std::vector<PicturePlacement>& found
     paintedChanges_ = View::appearanceChangeCount();
 }
 
-ScreenPresenter::ShownPicture* ScreenPresenter::refreshPicture(const VideoPlacement& placement,
-                                                               VideoSurface& surface) {
+ScreenPresenter::ShownPicture* ScreenPresenter::pictureToShow(const VideoPlacement& placement,
+                                                              Rect& target) {
+    auto view = placement.view.lock();
+    auto* video = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
+    if (!video || placement.visible.isEmpty() || placement.opacity <= 0)
+        return nullptr;
+    VideoSurface& surface = *video;
     auto& shown = pictures_[placement.identity];
     std::uint64_t sequence = surface.pictureSequence();
     if (!shown.picture || sequence != shown.sequence || sequence == 0) {
@@ -236,21 +241,20 @@ ScreenPresenter::ShownPicture* ScreenPresenter::refreshPicture(const VideoPlacem
         shown.sequence = sequence;
         shown.seen = shown.seen || sequence > 0;
     }
-    return shown.picture ? &shown : nullptr;
+    if (!shown.picture)
+        return nullptr;
+    Size size{double(shown.picture->width), double(shown.picture->height)};
+    target = placeContent(surface.pictureContentMode(), size, placement.bounds);
+    return &shown;
 }
 
 void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement) {
-    auto view = placement.view.lock();
-    auto* surface = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
-    if (!surface || placement.visible.isEmpty() || placement.opacity <= 0)
-        return;
-    ShownPicture* shown = refreshPicture(placement, *surface);
+    Rect target;
+    ShownPicture* shown = pictureToShow(placement, target);
     if (!shown)
         return;
     if (!shown->texture)
         shown->texture = textureFor(*shown->picture);
-    Size size{double(shown->picture->width), double(shown->picture->height)};
-    Rect target = placeContent(surface->pictureContentMode(), size, placement.bounds);
     gtk_snapshot_save(snapshot);
     applyAffine(snapshot, placement.toPicture);
     graphene_rect_t clip =
@@ -270,15 +274,11 @@ void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement&
 }
 
 void ScreenPresenter::paintPicture(cairo_t* cr, const VideoPlacement& placement) {
-    auto view = placement.view.lock();
-    auto* surface = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
-    if (!surface || placement.visible.isEmpty() || placement.opacity <= 0)
-        return;
-    ShownPicture* shown = refreshPicture(placement, *surface);
+    Rect target;
+    ShownPicture* shown = pictureToShow(placement, target);
     if (!shown)
         return;
     double width = shown->picture->width, height = shown->picture->height;
-    Rect target = placeContent(surface->pictureContentMode(), {width, height}, placement.bounds);
     const AffineTransform& t = placement.toPicture;
     // A singular matrix would put the whole screen's context in an error state.
     if (target.width() <= 0 || target.height() <= 0 || t.a * t.d - t.b * t.c == 0)

@@ -61,8 +61,9 @@ private:
     /// For the Cairo renderer: the whole screen as one Cairo node.
     void paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& area, double scale);
     void adoptPlacements(const std::vector<PicturePlacement>& found);
-    /// The placement's newest picture, fetched when its source has a newer one; null when none.
-    ShownPicture* refreshPicture(const VideoPlacement& placement, VideoSurface& surface);
+    /// The placement's newest picture (fetched when its source has a newer one) and where it
+    /// goes in the view's bounds (`target`); null when there is none to show.
+    ShownPicture* pictureToShow(const VideoPlacement& placement, Rect& target);
     void appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement);
     void paintPicture(cairo_t* cr, const VideoPlacement& placement);
     void dropLayers();
