@@ -327,6 +327,17 @@ double protectedFloor() {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+/// Under STARTUP_TRACE, the player's log on the same clock as the requests.
+class TraceLogSink final : public platform::LogSink {
+public:
+    void write(const platform::LogEntry& entry) override {
+        std::fprintf(
+            stderr, "%.1f ms log [%s:%s] %s\n",
+            std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(),
+            entry.subsystem.c_str(), entry.category.c_str(), entry.message.c_str());
+    }
+};
+
 struct Road {
     const char* name;
     std::string configPath;
@@ -363,7 +374,10 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     auto loop = platform::GLibRunLoop::create();
-    platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
+    if (std::getenv("STARTUP_TRACE"))
+        platform::LogSink::setShared(std::make_shared<TraceLogSink>());
+    else
+        platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
     ZelPlatformServices services;
     services.mainLoop = loop;
     // The bare pipelines it is measured against play into fake sinks: so does the backend.
