@@ -308,14 +308,14 @@ void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUr
     auto owner = loader.lock();
     if (!owner)
         return;
-    auto exchange = makeKeyExchange(uri, waits);
+    std::shared_ptr<AssetResourceLoadingRequest> request;
     {
         std::lock_guard lock(waits->mutex);
         if (waits->stopping || !keysAsked.insert(uri).second)
             return;
-        keysAhead.emplace(uri, exchange);
+        request = keysAhead.emplace(uri, makeKeyExchange(uri, waits)).first->second.request;
     }
-    owner->issueRequest(exchange.request);
+    owner->issueRequest(request);
 }
 
 void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
