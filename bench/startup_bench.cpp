@@ -14,7 +14,11 @@
 //   application certificate, POST for the viewer's token; the licence round trip is the key
 //   GET playbin3 itself makes from a copy of the playlist naming the key over http.
 // STARTUP_TRACE=1 in the environment prints, with a millisecond clock, each start, each request
-// the server answers and each first frame, to see where a road spends its time.
+// the server answers, the player's log and each first frame, to see where a road spends its time.
+// Our side turns the main loop without waiting and sleeps a millisecond between turns, so each
+// turn of the loop that a road's steps wait for costs up to a millisecond; a host's loop sleeps
+// in poll until its next event instead and runs a post at once. STARTUP_HOST_LOOP=1 turns it the
+// host's way (still waking every millisecond to look for the frame), to tell the two apart.
 // Prints one line per road, e.g. "direct road / floor (medians): 1.04x" (goal: within 1.10x).
 #include "BarePlaybin.hpp"
 #include "BenchHost.hpp"
@@ -191,6 +195,18 @@ std::shared_ptr<ZelPlayerLayerView> findLayerView(const std::shared_ptr<platform
     return nullptr;
 }
 
+/// One turn of the loop as a host's loop takes it: asleep in poll until something is due, at
+/// most a millisecond.
+void turnLikeAHost(platform::GLibRunLoop& loop) {
+    GSource* wake = g_timeout_source_new(1);
+    g_source_set_callback(
+        wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(wake, loop.context());
+    loop.iterate(true);
+    g_source_destroy(wake);
+    g_source_unref(wake);
+}
+
 double ourRoad(const std::string& configUrl) {
     auto loop = std::static_pointer_cast<platform::GLibRunLoop>(platform::RunLoop::main());
     bench::HostWindow host;
@@ -207,14 +223,18 @@ double ourRoad(const std::string& configUrl) {
     player->start();
     auto deadline = start + std::chrono::seconds(20);
     bool drawn = false;
+    const bool hostLoop = std::getenv("STARTUP_HOST_LOOP") != nullptr;
     while (!drawn && Clock::now() < deadline) {
-        loop->iterate(false);
+        if (hostLoop)
+            turnLikeAHost(*loop);
+        else
+            loop->iterate(false);
         // What the view's draw() takes from the player: the newest frame, as it draws it.
         if (auto view = findLayerView(host.container)) {
             auto frame = view->latestVideoFrame();
             drawn = frame && frame->pixels;
         }
-        if (!drawn)
+        if (!drawn && !hostLoop)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -329,6 +349,17 @@ double protectedFloor() {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+/// Under STARTUP_TRACE, the player's log on the same clock as the requests.
+class TraceLogSink final : public platform::LogSink {
+public:
+    void write(const platform::LogEntry& entry) override {
+        std::fprintf(
+            stderr, "%.1f ms log [%s:%s] %s\n",
+            std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(),
+            entry.subsystem.c_str(), entry.category.c_str(), entry.message.c_str());
+    }
+};
+
 struct Road {
     const char* name;
     std::string configPath;
@@ -365,7 +396,10 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     auto loop = platform::GLibRunLoop::create();
-    platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
+    if (std::getenv("STARTUP_TRACE"))
+        platform::LogSink::setShared(std::make_shared<TraceLogSink>());
+    else
+        platform::LogSink::setShared(std::make_shared<platform::MemoryLogSink>());
     ZelPlatformServices services;
     services.mainLoop = loop;
     // The bare pipelines it is measured against play into fake sinks: so does the backend.

@@ -1,7 +1,12 @@
 // The media proxy as a client of it sees it, without a pipeline: over a plain socket.
 #include "ContentKeyProxy.hpp"
 #include "OriginFetcher.hpp"
+#include "ReplyFence.hpp"
 
+#include "zel/platform/Base64.hpp"
+#include "zel/platform/GLibRunLoop.hpp"
+#include "zel/platform/SerialQueue.hpp"
+#include "zel/platform/Sha256.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"
 #include "zel/testing/FaultInjectingServer.hpp"
 #include "zel/testing/LoopbackServer.hpp"
@@ -16,6 +21,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -200,4 +207,217 @@ TEST(ContentKeyProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStop
     EXPECT_EQ(getOnce(segments[0], 5).reply.rfind("HTTP/1.1 503", 0), 0u) << "and later ones";
     ContentKeyProxy::stopAsync(std::move(proxy));
     EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+}
+
+namespace {
+
+/// The asset's side of content keys: holds every request it is asked until the test answers it
+/// with the ClearKey key set of `key`, or refuses it.
+class HeldKeyRequests : public AssetResourceLoaderDelegate {
+public:
+    using Request = std::shared_ptr<AssetResourceLoadingRequest>;
+    static inline const std::vector<std::uint8_t> key = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                         8, 9, 10, 11, 12, 13, 14, 15};
+
+    bool shouldWaitForLoadingOfRequestedResource(AssetResourceLoader&,
+                                                 const Request& request) override {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        changed_.notify_all();
+        return true;
+    }
+
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return requests_.size();
+    }
+    /// The `index`th request, once it has come (null when it does not within 5 s).
+    Request await(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return requests_.size() > index; });
+        return requests_.size() > index ? requests_[index] : nullptr;
+    }
+
+    static void answer(const Request& request) {
+        const std::string contentId = request->url().substr(std::string("skd://").size());
+        request->streamingContentKeyRequestData({'c', 'e', 'r', 't'},
+                                                {contentId.begin(), contentId.end()});
+        auto keyId = zel::platform::sha256(contentId);
+        keyId.resize(16);
+        using zel::platform::Base64Alphabet;
+        const std::string keySet =
+            R"({"keys":[{"kty":"oct","kid":")" +
+            zel::platform::base64Encode(keyId, Base64Alphabet::url) + R"(","k":")" +
+            zel::platform::base64Encode(key, Base64Alphabet::url) + R"("}]})";
+        request->respondWithData({keySet.begin(), keySet.end()});
+        request->finishLoading();
+    }
+    static void refuse(const Request& request) {
+        request->finishLoadingWithError({-1, "refused by the key service"});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Request> requests_;
+};
+
+/// A proxy for `playlist` whose keys come from a HeldKeyRequests, and what it reports.
+struct KeyedProxy {
+    explicit KeyedProxy(const std::string& playlist) {
+        origin.reply("GET", "/vod/index.m3u8", 200, playlist);
+        loader->setDelegate(keys, queue);
+        proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"), loader,
+                                       [log = log](const MediaError& error) {
+                                           std::lock_guard lock(log->mutex);
+                                           log->errors.push_back(error);
+                                       });
+    }
+    ~KeyedProxy() {
+        ContentKeyProxy::stopAsync(std::move(proxy));
+        EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    }
+
+    /// The proxy's URL of the playlist's first key, from the playlist as the proxy serves it.
+    std::string keyUrl() {
+        const auto reply = getOnce(proxy->entryUrl(), 5).reply;
+        const auto at = reply.find("URI=\"");
+        if (at == std::string::npos)
+            return {};
+        return reply.substr(at + 5, reply.find('"', at + 5) - at - 5);
+    }
+    /// Once every key request the proxy has issued so far has reached the delegate: they go
+    /// through its queue in order.
+    void settle() {
+        auto done = std::make_shared<std::promise<void>>();
+        queue->async([done] { done->set_value(); });
+        done->get_future().wait();
+    }
+    /// Once the proxy serves `count` playlist or key requests.
+    bool serving(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (proxy->replyFence().activity().blockingRequests != count)
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    std::vector<MediaError> failures() {
+        std::lock_guard lock(log->mutex);
+        return log->errors;
+    }
+
+    zel::test::LoopbackServer origin;
+    std::shared_ptr<zel::platform::SerialQueue> queue =
+        zel::platform::GLibRunLoop::create()->makeSerialQueue("keys");
+    std::shared_ptr<HeldKeyRequests> keys = std::make_shared<HeldKeyRequests>();
+    std::shared_ptr<AssetResourceLoader> loader = AssetResourceLoader::create();
+    std::shared_ptr<FailureLog> log = std::make_shared<FailureLog>();
+    std::shared_ptr<ContentKeyProxy> proxy;
+};
+
+std::string playlistWithKeys(const std::vector<std::string>& keyUris) {
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    int segment = 0;
+    for (const auto& uri : keyUris)
+        playlist += "#EXT-X-KEY:METHOD=AES-128,URI=\"" + uri + "\"\n#EXTINF:2.0,\nseg00" +
+                    std::to_string(segment++) + ".ts\n";
+    return playlist + "#EXT-X-ENDLIST\n";
+}
+
+/// The body of a reply, and whether it is a 200.
+std::pair<bool, std::string> bodyOf(const Exchange& exchange) {
+    const auto at = exchange.reply.find("\r\n\r\n");
+    return {exchange.reply.rfind("HTTP/1.1 200", 0) == 0,
+            at == std::string::npos ? std::string() : exchange.reply.substr(at + 4)};
+}
+
+} // namespace
+
+// The demuxer asks for a key only once it holds the first segment: the key a playlist names
+// is asked for while the playlist is served, and the demuxer's request then waits for that
+// exchange instead of starting another. Whether asked early or not, a key ends the same way:
+// the key bytes, or bytes that decrypt nothing and one report of the refusal.
+TEST(ContentKeyProxyTest, APlaylistsKeyIsAskedForOnceAsThePlaylistIsServed) {
+    const std::string expectedKey(HeldKeyRequests::key.begin(), HeldKeyRequests::key.end());
+    struct Case {
+        const char* name;
+        std::vector<std::string> keyUris;
+        bool askedEarly;
+        bool refused;
+    } cases[] = {
+        {"one key", {"skd://content-7", "skd://content-7"}, true, false},
+        {"one key, refused", {"skd://content-7"}, true, true},
+        // The demuxer starts where it likes: which of two keys it needs first is not known.
+        {"two keys", {"skd://content-7", "skd://content-8"}, false, false},
+        {"two keys, refused", {"skd://content-7", "skd://content-8"}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedProxy t(playlistWithKeys(c.keyUris));
+        ASSERT_TRUE(t.proxy);
+        const auto keyUrl = t.keyUrl();
+        ASSERT_FALSE(keyUrl.empty());
+        t.settle();
+        EXPECT_EQ(t.keys->count(), c.askedEarly ? 1u : 0u);
+
+        // The demuxer's request waits for the one exchange under way.
+        std::optional<Exchange> got;
+        std::thread demuxer([&] { got = getOnce(keyUrl, 10); });
+        EXPECT_TRUE(t.serving(1));
+        // Had it started another, the answer to this one would not end the wait.
+        auto request = t.keys->await(0);
+        ASSERT_TRUE(request);
+        c.refused ? HeldKeyRequests::refuse(request) : HeldKeyRequests::answer(request);
+        demuxer.join();
+        ASSERT_TRUE(got);
+        const auto [ok, body] = bodyOf(*got);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(body.size(), 16u);
+        EXPECT_EQ(body == expectedKey, !c.refused);
+        t.settle();
+        EXPECT_EQ(t.keys->count(), 1u);
+        const auto failures = t.failures();
+        ASSERT_EQ(failures.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(failures[0].code, MediaErrorCode::contentIsNotAuthorized);
+            EXPECT_EQ(failures[0].description, "The content key was refused");
+        }
+
+        // Asked again, the key takes a road of its own, as every request of the demuxer does;
+        // a playlist served again asks for nothing more.
+        std::thread again([&] { got = getOnce(keyUrl, 10); });
+        auto second = t.keys->await(1);
+        ASSERT_TRUE(second);
+        HeldKeyRequests::answer(second);
+        again.join();
+        EXPECT_EQ(bodyOf(*got).second, expectedKey);
+        EXPECT_FALSE(t.keyUrl().empty());
+        t.settle();
+        EXPECT_EQ(t.keys->count(), 2u);
+    }
+}
+
+// A player stopped before its demuxer came for the key: the exchange started for it is given
+// up, so that it asks the key service for nothing more, and nothing is reported.
+TEST(ContentKeyProxyTest, AKeyNeverAskedForIsGivenUpWhenTheProxyStops) {
+    for (const bool answerEverything : {false, true}) {
+        SCOPED_TRACE(answerEverything ? "answering everything first" : "stopped at once");
+        auto t = std::make_unique<KeyedProxy>(playlistWithKeys({"skd://content-7"}));
+        ASSERT_TRUE(t->proxy);
+        ASSERT_FALSE(t->keyUrl().empty());
+        t->settle();
+        ASSERT_EQ(t->keys->count(), 1u);
+        auto request = t->keys->await(0);
+        EXPECT_FALSE(request->isFinished());
+        if (answerEverything)
+            t->proxy->answerEverythingFromNowOn();
+        auto log = t->log;
+        t.reset();
+        ASSERT_TRUE(request->isFinished());
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code, MediaErrorCode::contentIsNotAuthorized);
+        EXPECT_TRUE(log->errors.empty());
+    }
 }

@@ -167,3 +167,35 @@ TEST_F(ContentKeyDelegateTest, AnExchangeUnderWayOutlivesItsDelegate) {
     ASSERT_TRUE(request->isFinished());
     EXPECT_EQ(text(request->respondedData()), "late key");
 }
+
+// The platform gives up on a key request its player no longer needs by finishing it: the
+// exchange asks the key service for nothing more, and leaves the request as it was finished.
+TEST_F(ContentKeyDelegateTest, ARequestGivenUpOnTakesNoFurtherStep) {
+    std::optional<rx::SingleObserver<Bytes>> certificate;
+    provider->certificateReply = rx::Single<Bytes>::create([&](rx::SingleObserver<Bytes> observer) {
+        certificate = observer;
+        return rx::emptyDisposable();
+    });
+    const platform::av::MediaError givenUp{-1, "given up"};
+    for (const bool beforeTheDelegate : {true, false}) {
+        SCOPED_TRACE(beforeTheDelegate ? "before the delegate saw it" : "with its certificate due");
+        provider->certificateCalls = 0;
+        certificate.reset();
+        auto request = AssetResourceLoadingRequest::create(
+            "skd://content-7", [](const Bytes& certificate, const Bytes&) { return certificate; });
+        if (beforeTheDelegate)
+            request->finishLoadingWithError(givenUp);
+        loader->issueRequest(request);
+        sim.runUntilIdle();
+        EXPECT_EQ(provider->certificateCalls, beforeTheDelegate ? 0 : 1);
+        if (!beforeTheDelegate) {
+            ASSERT_TRUE(certificate);
+            request->finishLoadingWithError(givenUp);
+            certificate->success(bytes("CERT"));
+            sim.runUntilIdle();
+        }
+        EXPECT_TRUE(provider->keyRequests.empty());
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(*request->error(), givenUp);
+    }
+}

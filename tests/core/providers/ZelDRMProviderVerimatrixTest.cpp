@@ -108,6 +108,20 @@ TEST_F(VerimatrixTest, FullExchangeSendsCertificateTokenAndLicenceRequests) {
     EXPECT_EQ(provider->loadedDrmToken(), "t/1+2=");
 }
 
+// The licence request goes out as the token reply is handled, not one turn of the main loop
+// later: the viewer waits for every turn on the way to the key.
+TEST_F(VerimatrixTest, TheLicenceRequestFollowsTheTokenReplyAtOnce) {
+    auto key = observe(provider->contentKeyContext(bytes("spc")));
+    ASSERT_EQ(sent("POST", tokenUrl).size(), 1u);
+    // Queued behind the token reply.
+    std::optional<std::size_t> licencesAfterTheTokenReply;
+    sim.loop().post(
+        [&] { licencesAfterTheTokenReply = sent("POST", "https://keys.example/ckc").size(); });
+    sim.runUntilIdle();
+    EXPECT_EQ(licencesAfterTheTokenReply, 1u);
+    EXPECT_TRUE(key->value);
+}
+
 TEST_F(VerimatrixTest, SecondRequestUsesTheCachesAndStillRefreshesThem) {
     observe(provider->certificate());
     observe(provider->contentKeyContext(bytes("spc")));
@@ -125,6 +139,13 @@ TEST_F(VerimatrixTest, SecondRequestUsesTheCachesAndStillRefreshesThem) {
     EXPECT_EQ(sent("POST", tokenUrl).size(), 2u);
     const auto licences = sent("POST", "https://keys.example/ckc");
     ASSERT_EQ(licences.size(), 2u);
+    // The cached token answers at once, and still the token request goes out before the
+    // licence request.
+    std::vector<std::string> order;
+    for (const auto& request : sim.http().requests())
+        order.push_back(request.url.substr(0, request.url.find('?')));
+    EXPECT_EQ(order, (std::vector<std::string>{certUrl, tokenUrl, "https://keys.example/ckc",
+                                               certUrl, tokenUrl, "https://keys.example/ckc"}));
     EXPECT_EQ(licences[1].url, "https://keys.example/ckc?token=t/1%2B2%3D");
     EXPECT_EQ(provider->loadedCertificate(), bytes("CERT-2"));
     EXPECT_EQ(provider->loadedDrmToken(), "second");

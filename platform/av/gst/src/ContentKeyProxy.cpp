@@ -11,11 +11,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -67,6 +70,32 @@ struct KeyRequestState {
     Data keyId;
 };
 
+/// One content-key request of the resource loader and what its answer is waited on with.
+struct KeyExchange {
+    std::shared_ptr<AssetResourceLoadingRequest> request;
+    std::shared_ptr<KeyRequestState> state;
+};
+
+KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWaits>& shared) {
+    auto state = std::make_shared<KeyRequestState>();
+    auto request = AssetResourceLoadingRequest::create(
+        uri,
+        [shared, state](const Data& certificate, const Data& contentId) {
+            auto keyId = ClearKey::keyIdFor(contentId);
+            {
+                std::lock_guard lock(shared->mutex);
+                state->keyId = keyId;
+            }
+            return ClearKey::licenceRequest(certificate, keyId);
+        },
+        [shared, state](const AssetResourceLoadingRequest&) {
+            std::lock_guard lock(shared->mutex);
+            state->finished = true;
+            shared->changed.notify_all();
+        });
+    return {std::move(request), std::move(state)};
+}
+
 } // namespace
 
 struct ContentKeyProxy::Impl {
@@ -78,6 +107,10 @@ struct ContentKeyProxy::Impl {
     std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
     ReplyFence fence;
     OriginFetcher fetcher;
+    // Guarded by the mutex of `waits`: key URIs an exchange was started for, and the exchanges
+    // started ahead of the demuxer's request, until it comes.
+    std::set<std::string> keysAsked;
+    std::map<std::string, KeyExchange> keysAhead;
 
     // The URL travels in the path, base64url: GStreamer unescapes parts of a query and
     // cpp-httplib refuses a second '?', while these characters pass both untouched.
@@ -95,6 +128,9 @@ struct ContentKeyProxy::Impl {
     void serveResource(const httplib::Request& req, httplib::Response& res,
                        OriginFetcher::Role role);
     void serveKey(const httplib::Request& req, httplib::Response& res);
+    void askForKeyAhead(const std::vector<std::string>& keyUris);
+    /// The first step of every way of stopping: from now on everything is answered at once.
+    void beginStopping();
     /// Answers the pipeline at once with a complete error reply and tells the owner, the
     /// first time, which URL failed and how.
     void answerFailure(const OriginFetcher::Failure& failure, httplib::Response& res) {
@@ -203,14 +239,19 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
     const auto base = Url::parse(reply.finalUrl).value_or(*url);
     // The segments it lists tell its stream's downloads apart from the others'.
     std::vector<std::string> segments;
+    std::vector<std::string> keys;
     const HlsPlaylistRewriter listing{[this](const std::string& u) { return playlistUrl(u); },
-                                      [this](const std::string& u) { return keyUrl(u); },
+                                      [this, &keys](const std::string& u) {
+                                          keys.push_back(u);
+                                          return keyUrl(u);
+                                      },
                                       [this, &segments](const std::string& u, bool isKey) {
                                           if (!isKey)
                                               segments.push_back(u);
                                           return resourceUrl(u, isKey);
                                       }};
     res.set_content(listing.rewrite(reply.body, base), "application/vnd.apple.mpegurl");
+    askForKeyAhead(keys);
     fence.listSegments(blocking.playlist, segments,
                        reply.body.find("#EXT-X-ENDLIST") != std::string::npos);
 }
@@ -254,33 +295,58 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                                                : reply.contentType);
 }
 
+void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
+    // The demuxer asks for a playlist's key only once it holds the first segment: asked for
+    // now, the key's exchange runs alongside that download. Only when the playlist names one
+    // key, which the demuxer needs whatever segment it starts at, and only once per key: a key
+    // asked for before takes the demuxer's road as it comes.
+    if (keyUris.empty() || std::any_of(keyUris.begin(), keyUris.end(), [&](const std::string& uri) {
+            return uri != keyUris.front();
+        }))
+        return;
+    const auto& uri = keyUris.front();
+    auto owner = loader.lock();
+    if (!owner)
+        return;
+    std::shared_ptr<AssetResourceLoadingRequest> request;
+    {
+        std::lock_guard lock(waits->mutex);
+        if (waits->stopping || !keysAsked.insert(uri).second)
+            return;
+        request = keysAhead.emplace(uri, makeKeyExchange(uri, waits)).first->second.request;
+    }
+    owner->issueRequest(request);
+}
+
 void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
     Blocking blocking(fence);
     const std::string uri = carriedUrl(req);
-    auto owner = loader.lock();
-    if (uri.empty() || !owner) {
+    if (uri.empty()) {
         res.status = 404;
         return;
     }
     auto shared = waits;
-    auto state = std::make_shared<KeyRequestState>();
-    auto request = AssetResourceLoadingRequest::create(
-        uri,
-        [shared, state](const Data& certificate, const Data& contentId) {
-            auto keyId = ClearKey::keyIdFor(contentId);
-            {
-                std::lock_guard lock(shared->mutex);
-                state->keyId = keyId;
-            }
-            return ClearKey::licenceRequest(certificate, keyId);
-        },
-        [shared, state](const AssetResourceLoadingRequest&) {
-            std::lock_guard lock(shared->mutex);
-            state->finished = true;
-            shared->changed.notify_all();
-        });
-    owner->issueRequest(request);
-    owner.reset();
+    std::optional<KeyExchange> exchange;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (auto ahead = keysAhead.find(uri); ahead != keysAhead.end()) {
+            exchange = std::move(ahead->second);
+            keysAhead.erase(ahead);
+        } else {
+            keysAsked.insert(uri);
+        }
+    }
+    if (!exchange) {
+        auto owner = loader.lock();
+        if (!owner) {
+            res.status = 404;
+            return;
+        }
+        exchange = makeKeyExchange(uri, shared);
+        owner->issueRequest(exchange->request);
+    }
+    const auto& request = exchange->request;
+    const auto& state = exchange->state;
     Data keyId;
     bool finished = false;
     {
@@ -358,15 +424,25 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
 
 ContentKeyProxy::ContentKeyProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-ContentKeyProxy::~ContentKeyProxy() {
-    impl_->fence.stop();
+void ContentKeyProxy::Impl::beginStopping() {
+    fence.stop();
+    std::map<std::string, KeyExchange> unasked;
     {
-        std::lock_guard lock(impl_->waits->mutex);
-        impl_->waits->stopping = true;
-        impl_->waits->changed.notify_all();
+        std::lock_guard lock(waits->mutex);
+        waits->stopping = true;
+        waits->changed.notify_all();
+        unasked.swap(keysAhead);
     }
+    // A key the demuxer never came for is not needed any more: its exchange goes no further.
+    for (auto& [uri, exchange] : unasked)
+        exchange.request->finishLoadingWithError({MediaErrorCode::contentIsNotAuthorized,
+                                                  "The player stopped before it needed the key"});
+    fetcher.stop();
+}
+
+ContentKeyProxy::~ContentKeyProxy() {
     // Requests waiting for the origin are answered first, then the server stops.
-    impl_->fetcher.stop();
+    impl_->beginStopping();
     impl_->server.stop();
     if (impl_->thread.joinable())
         impl_->thread.join();
@@ -390,13 +466,7 @@ ReplyFence& ContentKeyProxy::replyFence() {
 }
 
 void ContentKeyProxy::answerEverythingFromNowOn() {
-    impl_->fence.stop();
-    {
-        std::lock_guard lock(impl_->waits->mutex);
-        impl_->waits->stopping = true;
-        impl_->waits->changed.notify_all();
-    }
-    impl_->fetcher.stop();
+    impl_->beginStopping();
 }
 
 void ContentKeyProxy::waitForAnswers(double seconds) {
@@ -408,13 +478,7 @@ void ContentKeyProxy::waitForAnswers(double seconds) {
 void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
     if (!proxy)
         return;
-    proxy->impl_->fence.stop();
-    {
-        std::lock_guard lock(proxy->impl_->waits->mutex);
-        proxy->impl_->waits->stopping = true;
-        proxy->impl_->waits->changed.notify_all();
-    }
-    proxy->impl_->fetcher.stop();
+    proxy->impl_->beginStopping();
     auto& registry = StopRegistry::instance();
     {
         std::lock_guard lock(registry.mutex);

@@ -24,8 +24,11 @@ class ReplyFence;
 /// than http(s) points at its key endpoint; a request there becomes a content-key request of
 /// the asset's resource loader, whose answer (a ClearKey key set) yields the 16 key bytes for
 /// the demuxer. The key lives only in memory: it is never written to disk or to the log. A
-/// refused key is reported to the owner at once, and the demuxer gets bytes that decrypt
-/// nothing.
+/// refused key is reported to the owner when the demuxer asks for it, and the demuxer gets
+/// bytes that decrypt nothing. A playlist that names one such key starts that key's request as
+/// it is served, so that the exchange runs while the demuxer downloads its first segment; the
+/// demuxer's first request for the key then waits for that one instead of starting another. A
+/// key the demuxer has not asked for when the proxy stops is given up.
 ///
 /// Every URL it serves starts with a random path of its own, so that no other local process
 /// can fetch keys through it.

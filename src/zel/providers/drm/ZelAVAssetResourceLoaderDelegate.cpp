@@ -60,6 +60,10 @@ bool ZelAVAssetResourceLoaderDelegate::shouldLoadOrRenewRequestedResource(
 }
 
 void ZelAVAssetResourceLoaderDelegate::sendContentKeyRequest(const RequestPtr& request) {
+    // A request the platform has already given up on (its player stopped before it needed the
+    // key) costs the key service nothing more.
+    if (request->isFinished())
+        return;
     const auto contentId = assetIDData(request->url());
     // A key URL without a content id can never be answered: finishing it without data would
     // hand the player an empty key as if it were one.
@@ -76,6 +80,8 @@ void ZelAVAssetResourceLoaderDelegate::sendContentKeyRequest(const RequestPtr& r
             .observeOn(rx::MainScheduler::instance())
             .subscribe(
                 [self, request, contentId, fail](const ZelDRMProvider::Bytes& certificate) {
+                    if (request->isFinished())
+                        return;
                     ZelDRMProvider::Bytes spc;
                     try {
                         spc = request->streamingContentKeyRequestData(certificate, *contentId);

@@ -18,7 +18,8 @@ namespace zel {
 /// Answers an asset's content-key requests ("skd://<content id>") through the video's DRM
 /// provider: certificate, key request data made from it and the content id, key response.
 /// Every request runs the whole exchange; nothing is remembered between requests. Requests of
-/// any other scheme are declined.
+/// any other scheme are declined. A request the platform has finished by itself (given up on)
+/// takes no further step: no certificate, no key request.
 ///
 /// Entered on the content-key queue; the exchange goes on on the main loop. A failure of any
 /// step finishes the request with the DRM loading error, whatever its cause, so that nothing

@@ -185,24 +185,35 @@ rx::Single<ZelDRMProvider::Bytes>
 ZelDRMProviderVerimatrix::contentKeyContext(const Bytes& spcData) {
     auto self = shared_from_this();
     return rx::Single<Bytes>::create([self, spcData](rx::SingleObserver<Bytes> single) {
-        self->disposeBag_.insert(
-            self->composeLicenseUrl()
-                .observeOn(rx::MainScheduler::instance())
-                .subscribe(
-                    [self, single, spcData](const Url& url) {
-                        ZelUrlRequest request(url, ZelUrlRequestMethod::post);
-                        request.httpHeaderFields = std::map<std::string, std::string>{
-                            {"Content-type", "application/x-www-form-urlencoded"}};
-                        request.params =
-                            ZelFormParameters{{"spc", platform::base64Encode(spcData)}};
-                        self->disposeBag_.insert(
-                            send<ZelDRMLicenseParserVerimatrix>(std::move(request))
-                                .subscribe([single](const Bytes& key) { single.success(key); },
-                                           [single](std::exception_ptr error) {
-                                               single.error(std::move(error));
-                                           }));
-                    },
-                    [single](std::exception_ptr error) { single.error(std::move(error)); }));
+        auto sendLicence = [self, single, spcData](const Url& url) {
+            ZelUrlRequest request(url, ZelUrlRequestMethod::post);
+            request.httpHeaderFields = std::map<std::string, std::string>{
+                {"Content-type", "application/x-www-form-urlencoded"}};
+            request.params = ZelFormParameters{{"spc", platform::base64Encode(spcData)}};
+            self->disposeBag_.insert(
+                send<ZelDRMLicenseParserVerimatrix>(std::move(request))
+                    .subscribe(
+                        [single](const Bytes& key) { single.success(key); },
+                        [single](std::exception_ptr error) { single.error(std::move(error)); }));
+        };
+        // The licence address comes on the main loop already. Made from the token reply, it is
+        // used at once rather than after another turn of the loop, which the viewer would wait
+        // for; made while this subscribes (from a cached token) it waits for a later turn, so
+        // that the token request the token step still sends goes out before the licence
+        // request.
+        auto subscribing = std::make_shared<bool>(true);
+        self->disposeBag_.insert(self->composeLicenseUrl().subscribe(
+            [subscribing, sendLicence](const Url& url) {
+                if (*subscribing)
+                    rx::MainScheduler::instance()->schedule(
+                        [sendLicence, url] { sendLicence(url); });
+                else
+                    sendLicence(url);
+            },
+            [single](std::exception_ptr error) {
+                rx::MainScheduler::instance()->schedule([single, error] { single.error(error); });
+            }));
+        *subscribing = false;
         return rx::emptyDisposable();
     });
 }

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 using namespace zel;
@@ -60,6 +63,42 @@ std::string readFile(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+/// Holds the server's answers until opened; opens by itself when the test ends.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        opened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+/// The installed loader, counting the player's requests whose reply has not been handled yet.
+class CountingHttpLoader : public platform::HttpLoader {
+public:
+    explicit CountingHttpLoader(std::shared_ptr<platform::HttpLoader> inner)
+        : inner_(std::move(inner)) {}
+    void send(platform::HttpRequest request, Completion completion) override {
+        ++*inFlight_;
+        inner_->send(std::move(request),
+                     [inFlight = inFlight_, completion = std::move(completion)](auto reply) {
+                         --*inFlight;
+                         completion(std::move(reply));
+                     });
+    }
+    int inFlight() const { return *inFlight_; }
+
+private:
+    std::shared_ptr<platform::HttpLoader> inner_;
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+};
 
 /// The whole player on the real pipeline, a protected stream and its key service on loopback.
 struct ProtectedPlayback {
@@ -164,7 +203,11 @@ TEST(ProtectedHlsOverGstreamer, PlaysWithTheKeyFromTheKeyService) {
         const auto licences = server.requestsTo("POST", "/drm/license");
         ASSERT_FALSE(licences.empty());
         EXPECT_EQ(licences.front().query, "token=tok/4711%2B%3D");
-        EXPECT_FALSE(server.requestsTo("GET", "/drm/certificate").empty());
+        // The demuxer asked for the key once: one exchange, although it was started before
+        // the demuxer asked.
+        EXPECT_EQ(server.requestsTo("GET", "/drm/certificate").size(), 1u);
+        EXPECT_EQ(tokens.size(), 1u);
+        EXPECT_EQ(licences.size(), 1u);
         // Segments went straight to the origin.
         EXPECT_FALSE(server.requestsTo("GET", "/aes/seg000.ts").empty());
     }
@@ -214,4 +257,47 @@ TEST(ProtectedHlsOverGstreamer, EveryFailedKeyRoadEndsInAnError) {
         EXPECT_GE(t.log->failure->code(), 1000) << t.log->failure->localizedDescription();
         EXPECT_LE(t.log->failure->code(), 1050) << t.log->failure->localizedDescription();
     }
+}
+
+// The key's exchange starts as soon as the playlist is read. A player released before its
+// demuxer came for the key ends that exchange: once the certificate comes, the key service is
+// asked for nothing more, and no request of the player is left.
+TEST(ProtectedHlsOverGstreamer, AReleaseBeforeTheKeyIsNeededEndsItsExchange) {
+    ProtectedPlayback t;
+    auto loader = std::make_shared<CountingHttpLoader>(platform::HttpLoader::shared());
+    platform::HttpLoader::setShared(loader);
+    auto gate = std::make_shared<Gate>();
+    struct OpenAtTheEnd {
+        std::shared_ptr<Gate> gate;
+        ~OpenAtTheEnd() { gate->release(); }
+    } openAtTheEnd{gate};
+    t.server.handle("GET", "/drm/certificate",
+                    [&keys = t.keys, gate](const test::RecordedRequest&) {
+                        gate->wait();
+                        return replyOf(keys.certificate());
+                    });
+    // The demuxer asks for the key once it holds the first segment: not before the release.
+    std::ifstream file(test::HlsAesTestMedia::folder() / "aes" / "seg000.ts", std::ios::binary);
+    const std::string segment{std::istreambuf_iterator<char>(file), {}};
+    t.server.handle("GET", "/aes/seg000.ts", [segment, gate](const test::RecordedRequest&) {
+        gate->wait();
+        return test::ScriptedReply::withStatus(200, segment, {{"Content-Type", "video/mp2t"}});
+    });
+    t.play("/aes/index.m3u8");
+    ASSERT_TRUE(t.gst.waitUntil(
+        [&] {
+            return !t.server.requestsTo("GET", "/drm/certificate").empty() &&
+                   !t.server.requestsTo("GET", "/aes/seg000.ts").empty();
+        },
+        20));
+    bool released = false;
+    t.player->release([&] { released = true; });
+    ASSERT_TRUE(t.gst.waitUntil([&] { return released; }, 5));
+    t.player.reset();
+    gate->release();
+    EXPECT_TRUE(t.gst.waitUntil([&] { return loader->inFlight() == 0; }, 10));
+    EXPECT_EQ(t.server.requestsTo("GET", "/drm/certificate").size(), 1u);
+    EXPECT_TRUE(t.server.requestsTo("POST", "/drm/token").empty());
+    EXPECT_TRUE(t.server.requestsTo("POST", "/drm/license").empty());
+    EXPECT_FALSE(t.log->failure);
 }
