@@ -302,13 +302,13 @@ void bareFirstFrame(const std::string& url, Clock::time_point deadline) {
         GstSample* sample = nullptr;
         g_object_get(video, "last-sample", &sample, nullptr);
         if (sample) {
-            GstCaps* rgba =
+            GstCaps* wanted =
                 gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
-            GstSample* converted = gst_video_convert_sample(sample, rgba, GST_SECOND, nullptr);
+            GstSample* converted = gst_video_convert_sample(sample, wanted, GST_SECOND, nullptr);
             drawn = converted != nullptr;
             if (converted)
                 gst_sample_unref(converted);
-            gst_caps_unref(rgba);
+            gst_caps_unref(wanted);
             gst_sample_unref(sample);
         }
         if (!drawn)
