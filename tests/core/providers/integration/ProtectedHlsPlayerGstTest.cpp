@@ -81,9 +81,9 @@ struct Gate {
 };
 
 /// The installed loader, counting the player's requests whose reply has not been handled yet.
-class CountingHttpLoader : public platform::HttpLoader {
+class InFlightCountingLoader : public platform::HttpLoader {
 public:
-    explicit CountingHttpLoader(std::shared_ptr<platform::HttpLoader> inner)
+    explicit InFlightCountingLoader(std::shared_ptr<platform::HttpLoader> inner)
         : inner_(std::move(inner)) {}
     void send(platform::HttpRequest request, Completion completion) override {
         ++*inFlight_;
@@ -264,7 +264,7 @@ TEST(ProtectedHlsOverGstreamer, EveryFailedKeyRoadEndsInAnError) {
 // asked for nothing more, and no request of the player is left.
 TEST(ProtectedHlsOverGstreamer, AReleaseBeforeTheKeyIsNeededEndsItsExchange) {
     ProtectedPlayback t;
-    auto loader = std::make_shared<CountingHttpLoader>(platform::HttpLoader::shared());
+    auto loader = std::make_shared<InFlightCountingLoader>(platform::HttpLoader::shared());
     platform::HttpLoader::setShared(loader);
     auto gate = std::make_shared<Gate>();
     struct OpenAtTheEnd {
