@@ -183,9 +183,20 @@ void WindowPlayerFixture::showControls() {
     const auto toggle = layer->playPauseToggleButton();
     ASSERT_TRUE(
         waitUntil([&] { return !toggle->isHidden() && layer->contentView()->alpha() > 0.99; }));
-    ASSERT_TRUE(waitForScreen(
-        onScreen(*toggle), [](const ScreenImage& image) { return iconPixels(image) >= 30; }, 20.0))
-        << "the play/pause control never showed on screen";
+    // Where the toggle is can still move while a loaded machine lays the controls out: look for
+    // it where it is now, again each second.
+    const auto shown = [](const ScreenImage& image) { return iconPixels(image) >= 30; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline)
+        seen = waitForScreen(onScreen(*toggle), shown, 1.0);
+    if (!seen) {
+        const auto path = ::testing::TempDir() + "controls-never-shown.png";
+        screen_->grab().writePng(path);
+        const auto area = onScreen(*toggle);
+        FAIL() << "the play/pause control never showed on screen at " << area.x << "," << area.y
+               << " " << area.width << "x" << area.height << " (screen kept in " << path << ")";
+    }
 }
 
 double WindowPlayerFixture::positionSeconds() const {
