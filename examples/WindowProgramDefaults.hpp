@@ -2,6 +2,10 @@
 
 // Included once by each example program that may open a window.
 
+#include "zel/ZelPlatformServices.hpp"
+#include "zel/platform/av/GstMediaBackend.hpp"
+#include "zel/platform/ui/Application.hpp"
+
 #include <cstdlib>
 
 // GLib's, GStreamer's and GTK's own leaks are suppressed by tests/lsan.supp; their frames
@@ -18,3 +22,12 @@ extern "C" const char* __asan_default_options() {
     return true;
 }();
 #endif
+
+/// The end of a program that played: every pipeline stops while the main loop can still take
+/// what it posts, then the platform goes. Returns `code`.
+inline int finishPlatform(int code) {
+    zel::platform::av::GstMediaBackend::waitForTeardowns(5.0);
+    zel::platform::ui::Application::shared().reset();
+    zel::ZelPlatformServices::uninstall();
+    return code;
+}

@@ -578,11 +578,7 @@ int runDemo(Options options) {
     int code = demo->exitCode();
     demo->release();
     server.reset();
-    // Every pipeline stops while the main loop can still take what it posts.
-    platform::av::GstMediaBackend::waitForTeardowns(5.0);
-    platform::ui::Application::shared().reset();
-    ZelPlatformServices::uninstall();
-    return code;
+    return finishPlatform(code);
 }
 
 } // namespace

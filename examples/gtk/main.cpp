@@ -100,11 +100,7 @@ int play(const std::string& configuration, double seconds) {
         window.reset();
         root.reset();
     }
-    // Every pipeline stops while the main loop can still take what it posts.
-    platform::av::GstMediaBackend::waitForTeardowns(5.0);
-    platform::ui::Application::shared().reset();
-    ZelPlatformServices::uninstall();
-    return code;
+    return finishPlatform(code);
 }
 
 } // namespace
