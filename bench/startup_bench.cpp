@@ -64,6 +64,11 @@ namespace {
 using zel::bench::median;
 
 using Clock = std::chrono::steady_clock;
+
+/// The trace's millisecond clock.
+double traceMs(Clock::time_point at = Clock::now()) {
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
 using namespace zel;
 
 constexpr const char* viewerAuthorization = "Bearer bench-viewer";
@@ -162,11 +167,8 @@ struct Server {
         });
         if (std::getenv("STARTUP_TRACE"))
             server.set_logger([](const httplib::Request& req, const httplib::Response&) {
-                std::fprintf(
-                    stderr, "%.1f ms %s %s\n",
-                    std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch())
-                        .count(),
-                    req.method.c_str(), req.path.c_str());
+                std::fprintf(stderr, "%.1f ms %s %s\n", traceMs(), req.method.c_str(),
+                             req.path.c_str());
             });
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -218,8 +220,7 @@ double ourRoad(const std::string& configUrl) {
         ZelPlayerRotation::create());
     player->setConfigDelegate(std::make_shared<bench::KeyAuthorization>(viewerAuthorization));
     if (std::getenv("STARTUP_TRACE"))
-        std::fprintf(stderr, "%.1f ms start\n",
-                     std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
+        std::fprintf(stderr, "%.1f ms start\n", traceMs(start));
     player->start();
     auto deadline = start + std::chrono::seconds(20);
     bool drawn = false;
@@ -241,9 +242,7 @@ double ourRoad(const std::string& configUrl) {
     if (!drawn)
         std::fprintf(stderr, "no frame on %s\n", configUrl.c_str());
     if (std::getenv("STARTUP_TRACE"))
-        std::fprintf(
-            stderr, "%.1f ms drawn\n",
-            std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
+        std::fprintf(stderr, "%.1f ms drawn\n", traceMs());
     bool released = false;
     player->release([&released] { released = true; });
     player.reset();
@@ -353,10 +352,8 @@ double protectedFloor() {
 class TraceLogSink final : public platform::LogSink {
 public:
     void write(const platform::LogEntry& entry) override {
-        std::fprintf(
-            stderr, "%.1f ms log [%s:%s] %s\n",
-            std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(),
-            entry.subsystem.c_str(), entry.category.c_str(), entry.message.c_str());
+        std::fprintf(stderr, "%.1f ms log [%s:%s] %s\n", traceMs(), entry.subsystem.c_str(),
+                     entry.category.c_str(), entry.message.c_str());
     }
 };
 

@@ -20,7 +20,6 @@
 #include "zel/platform/cast/RemoteMediaClient.hpp"
 #include "zel/platform/cast/SessionManager.hpp"
 #include "zel/platform/cast/sender/CastSenderLibrary.hpp"
-#include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/platform/ui/ViewController.hpp"

@@ -11,8 +11,7 @@ namespace zel::examples {
 /// Ties a player's full screen to its window's: the player's mode going full screen (its
 /// control, `changePlayerMode`) makes the window full screen, and the window leaving or
 /// entering full screen by the window manager's hand changes the player's mode to match.
-class PlayerWindowLink : public ZelPlayerObserver,
-                         public std::enable_shared_from_this<PlayerWindowLink> {
+class PlayerWindowLink : public ZelPlayerObserver {
 public:
     /// Registers itself with `player` and `host`; the host must outlive the link's use.
     static std::shared_ptr<PlayerWindowLink> connect(const std::shared_ptr<ZelPlayer>& player,

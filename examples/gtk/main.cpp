@@ -10,7 +10,6 @@
 #include "zel/modes/ZelPlayerRotation.hpp"
 #include "zel/platform/Log.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
-#include "zel/platform/ui/Application.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
 #include "zel/platform/ui/gtk/WindowHost.hpp"
@@ -56,7 +55,6 @@ int play(const std::string& configuration, double seconds) {
     if (configuration.find("://") == std::string::npos)
         source = "file://" + std::filesystem::absolute(configuration).string();
 
-    int code = 0;
     {
         auto root = platform::ui::ViewController::create();
         auto window = platform::ui::Window::create();
@@ -100,7 +98,7 @@ int play(const std::string& configuration, double seconds) {
         window.reset();
         root.reset();
     }
-    return finishPlatform(code);
+    return finishPlatform(0);
 }
 
 } // namespace

@@ -21,7 +21,6 @@ bool Layer::masksToBounds() const {
     return view_.clipsToBounds();
 }
 void Layer::setMasksToBounds(bool masks) {
-    view_.appearanceDidChange();
     view_.setClipsToBounds(masks);
 }
 Point Layer::position() const {

@@ -43,7 +43,7 @@ std::shared_ptr<Touch> TouchDispatcher::touchDown(Point rootPoint) {
     TouchList list{touch};
     for (const auto& r : s.recognizers)
         r->deliverBegan(list);
-    auto& stored = sequences_[touch.get()] = s;
+    auto& stored = sequences_[touch.get()] = std::move(s);
     if (!recognizerClaimed(stored))
         stored.hit->touchesBegan(list);
     else

@@ -69,9 +69,9 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
-    appearanceDidChange();
     if (bounds == bounds_)
         return;
+    appearanceDidChange();
     auto before = presentation();
     Size oldSize = bounds_.size;
     bounds_ = bounds;
@@ -82,9 +82,9 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
-    appearanceDidChange();
     if (center == center_)
         return;
+    appearanceDidChange();
     auto before = presentation();
     center_ = center;
     if (translatesMask_)
@@ -155,9 +155,10 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setHidden(bool hidden) {
-    appearanceDidChange();
     if (hidden == hidden_)
         return;
+    // Seen before or after: either way the picture changes.
+    appearanceDidChange();
     hidden_ = hidden;
     appearanceDidChange();
     // A stack view rearranges when one of its views hides or shows.
@@ -230,20 +231,20 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::bringSubviewToFront(const View* view) {
-    appearanceDidChange();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
         return;
+    appearanceDidChange();
     auto keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
-    appearanceDidChange();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
+    appearanceDidChange();
     auto keep = view;
     if (view->superview_ == this) {
         subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
@@ -502,9 +503,9 @@ void View::updateGuideFrames() {
 }
 
 void View::setSafeAreaInsets(const EdgeInsets& insets) {
-    appearanceDidChange();
     if (insets == safeAreaInsets_)
         return;
+    appearanceDidChange();
     safeAreaInsets_ = insets;
     updateGuideFrames();
     // Guides further down the tree may follow these insets.

@@ -179,10 +179,13 @@ PresentationState View::presentation() const {
 }
 
 bool View::hasRunningAnimations() const {
-    double at = now();
-    for (const auto& r : animations_->running)
-        if (at < r.start + r.duration)
-            return true;
+    // Asked of every shown view at each display refresh: the clock only when there is one.
+    if (!animations_->running.empty()) {
+        double at = now();
+        for (const auto& r : animations_->running)
+            if (at < r.start + r.duration)
+                return true;
+    }
     return layer_.hasRunningAnimations();
 }
 

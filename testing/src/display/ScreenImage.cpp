@@ -19,11 +19,6 @@ ScreenRect ScreenRect::intersected(const ScreenRect& other) const {
     return {left, top, r - left, b - top};
 }
 
-ScreenRect ScreenRect::inset(int margin) const {
-    return {x + margin, y + margin, std::max(0, width - 2 * margin),
-            std::max(0, height - 2 * margin)};
-}
-
 bool Rgb::near(const Rgb& other, int tolerance) const {
     return std::abs(r - other.r) <= tolerance && std::abs(g - other.g) <= tolerance &&
            std::abs(b - other.b) <= tolerance;

@@ -16,20 +16,9 @@ namespace {
 constexpr double kNanosecondsPerSecond = 1e9;
 
 // 0xAARRGGBB words in memory order: what Cairo's and GDK's native formats read as they are.
-constexpr const char* kFrameFormat = std::endian::native == std::endian::little ? "BGRA" : "ARGB";
-
-/// The sample itself when it is in the frame format already, else a converted copy; null when
-/// conversion fails.
-GstRef<GstSample> inFrameFormat(GstRef<GstSample> sample) {
-    GstVideoInfo info;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) ||
-        GST_VIDEO_INFO_FORMAT(&info) == gst_video_format_from_string(kFrameFormat))
-        return sample;
-    auto wanted = GstRef<GstCaps>::adopt(
-        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kFrameFormat, nullptr));
-    return GstRef<GstSample>::adopt(
-        gst_video_convert_sample(sample.get(), wanted.get(), GST_SECOND, nullptr));
-}
+// The sink's caps admit this format alone.
+constexpr GstVideoFormat kFrameFormat =
+    std::endian::native == std::endian::little ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB;
 
 /// A sample's buffer mapped for reading for as long as a frame points into it.
 struct MappedSample {
@@ -58,8 +47,8 @@ VideoFrameReader::VideoFrameReader(bool sinksSync)
     // are, so showing a frame converts nothing more. Keeps only the newest frame; nobody
     // pulls, the view reads the last sample, and the end of the stream must not wait for a
     // reader.
-    auto caps = GstRef<GstCaps>::adopt(
-        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kFrameFormat, nullptr));
+    auto caps = GstRef<GstCaps>::adopt(gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, gst_video_format_to_string(kFrameFormat), nullptr));
     g_object_set(sink_.get(), "caps", caps.get(), "sync", sinksSync ? TRUE : FALSE, "max-buffers",
                  1u, "drop", TRUE, "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
     // Each frame the sink takes (after waiting for its moment on the clock) is counted, so a
@@ -80,17 +69,14 @@ VideoFrameReader::~VideoFrameReader() = default;
 std::optional<VideoFrame> VideoFrameReader::latestFrame() const {
     if (!sink_)
         return std::nullopt;
-    GstRef<GstSample> last;
-    g_object_get(sink_.get(), "last-sample", last.out(), nullptr);
-    if (!last)
-        return std::nullopt;
     auto mapped = std::make_shared<MappedSample>();
-    mapped->sample = inFrameFormat(std::move(last));
+    g_object_get(sink_.get(), "last-sample", mapped->sample.out(), nullptr);
     if (!mapped->sample)
         return std::nullopt;
     GstVideoInfo info;
     GstBuffer* buffer = gst_sample_get_buffer(mapped->sample.get());
-    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(mapped->sample.get())))
+    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(mapped->sample.get())) ||
+        GST_VIDEO_INFO_FORMAT(&info) != kFrameFormat)
         return std::nullopt;
     mapped->mapped = gst_buffer_map(buffer, &mapped->map, GST_MAP_READ);
     int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);

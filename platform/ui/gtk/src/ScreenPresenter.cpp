@@ -5,8 +5,8 @@
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/Window.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 
 namespace zel::platform::ui::gtk {
@@ -159,17 +159,20 @@ bool ScreenPresenter::animating() {
     return false;
 }
 
+bool ScreenPresenter::treeChanged() const {
+    return scale_ == 0 || View::appearanceChangeCount() != paintedChanges_ || wasAnimating_;
+}
+
 bool ScreenPresenter::needsRedraw() const {
-    if (!layersValid_ || View::appearanceChangeCount() != paintedChanges_ || wasAnimating_ ||
-        animating())
+    if (treeChanged() || animating())
         return true;
     for (const auto& placement : placements_) {
         auto view = placement.view.lock();
-        auto* surface = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
-        if (!surface)
+        if (!view)
             continue;
         auto shown = pictures_.find(placement.identity);
-        if (shown == pictures_.end() || shown->second.sequence != surface->pictureSequence())
+        if (shown == pictures_.end() ||
+            shown->second.sequence != placement.surface->pictureSequence())
             return true;
     }
     return false;
@@ -194,18 +197,16 @@ void ScreenPresenter::paintLayers(double width, double height, double scale) {
         }
     }
     adoptPlacements(found);
-    layersValid_ = true;
 }
 
 void ScreenPresenter::adoptPlacements(const std::vector<PicturePlacement>& found) {
     placements_.clear();
-    std::set<const View*> kept;
-    for (const auto& p : found) {
-        placements_.push_back({p.view, p.view.get(), p.toPicture, p.bounds, p.visible, p.opacity});
-        kept.insert(p.view.get());
-    }
+    for (const auto& p : found)
+        placements_.push_back({p.view, p.view.get(), dynamic_cast<VideoSurface*>(p.view.get()),
+                               p.toPicture, p.bounds, p.visible, p.opacity});
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (kept.count(it->first)) {
+        if (std::any_of(placements_.begin(), placements_.end(),
+                        [&](const VideoPlacement& p) { return p.identity == it->first; })) {
             ++it;
             continue;
         }
@@ -219,10 +220,9 @@ void ScreenPresenter::adoptPlacements(const std::vector<PicturePlacement>& found
 ScreenPresenter::ShownPicture* ScreenPresenter::pictureToShow(const VideoPlacement& placement,
                                                               Rect& target) {
     auto view = placement.view.lock();
-    auto* video = view ? dynamic_cast<VideoSurface*>(view.get()) : nullptr;
-    if (!video || placement.visible.isEmpty() || placement.opacity <= 0)
+    if (!view || placement.visible.isEmpty() || placement.opacity <= 0)
         return nullptr;
-    VideoSurface& surface = *video;
+    VideoSurface& surface = *placement.surface;
     auto& shown = pictures_[placement.identity];
     std::uint64_t sequence = surface.pictureSequence();
     if (!shown.picture || sequence != shown.sequence || sequence == 0) {
@@ -313,8 +313,8 @@ void ScreenPresenter::snapshot(GtkSnapshot* snapshot, double width, double heigh
     if (software) {
         paintScreen(snapshot, area, scale);
     } else {
-        if (!layersValid_ || View::appearanceChangeCount() != paintedChanges_ || animatingNow ||
-            wasAnimating_ || width != width_ || height != height_ || scale != scale_)
+        if (treeChanged() || animatingNow || width != width_ || height != height_ ||
+            scale != scale_)
             paintLayers(width, height, scale);
         // The screen beneath the windows is black, as a display without windows is.
         GdkRGBA black{0, 0, 0, 1};
@@ -339,7 +339,6 @@ void ScreenPresenter::paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& 
     // every other node into an image of the node's size and composite that (twice the work,
     // for every kept layer at every video frame).
     dropLayers();
-    layersValid_ = false;
     cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &area);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -351,8 +350,6 @@ void ScreenPresenter::paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& 
         LayeredPainter::paintLayer(roots, cr, scale, isVideo, i + 1);
     }
     cairo_destroy(cr);
-    // Nothing is kept between redraws but what the next one is compared with.
-    layersValid_ = true;
 }
 
 } // namespace zel::platform::ui::gtk

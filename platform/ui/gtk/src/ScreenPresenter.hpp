@@ -34,14 +34,14 @@ public:
     /// renderer (`software`) or another.
     void snapshot(GtkSnapshot* snapshot, double width, double height, double scale, bool software);
     const PresentationCounts& counts() const { return counts_; }
-    /// Forgets what was painted (the next snapshot paints everything).
-    void invalidate() { layersValid_ = false; }
 
 private:
     /// A video view as last painted; held weakly, so a view the tree let go of goes at once.
     struct VideoPlacement {
         std::weak_ptr<View> view;
         const View* identity = nullptr;
+        /// The view as a video surface; only read while `view` still locks.
+        VideoSurface* surface = nullptr;
         AffineTransform toPicture;
         Rect bounds;
         Rect visible;
@@ -67,14 +67,17 @@ private:
     void appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement);
     void paintPicture(cairo_t* cr, const VideoPlacement& placement);
     void dropLayers();
+    /// Whether the tree changed (or animated) since it was last painted; animations running
+    /// now are asked apart, being a walk of every tree.
+    bool treeChanged() const;
     static bool animating();
 
     std::vector<GskRenderNode*> layers_;
     std::vector<VideoPlacement> placements_;
     std::map<const View*, ShownPicture> pictures_;
-    bool layersValid_ = false;
     bool wasAnimating_ = false;
     std::uint64_t paintedChanges_ = 0;
+    /// What was last painted at; a zero scale until the first paint.
     double width_ = 0, height_ = 0, scale_ = 0;
     PresentationCounts counts_;
 };

@@ -60,8 +60,7 @@ void unmapped(GtkWidget*, gpointer data) {
 void scaleChanged(GObject*, GParamSpec*, gpointer data) {
     auto* state = static_cast<WindowHost::State*>(data);
     Screen::setScale(gtk_widget_get_scale_factor(state->widget));
-    if (auto* widgetState = windowHostWidgetState(state->widget))
-        widgetState->presenter.invalidate();
+    // The presenter paints everything again at a new scale.
     gtk_widget_queue_draw(state->widget);
 }
 

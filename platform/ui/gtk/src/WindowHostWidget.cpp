@@ -49,7 +49,7 @@ void snapshotWidget(GtkWidget* widget, GtkSnapshot* snapshot) {
     GskRenderer* renderer = nullptr;
     if (GtkNative* native = gtk_widget_get_native(widget))
         renderer = gtk_native_get_renderer(native);
-    bool software = renderer && g_str_equal(G_OBJECT_TYPE_NAME(renderer), "GskCairoRenderer");
+    bool software = renderer && GSK_IS_CAIRO_RENDERER(renderer);
     if (software)
         state->shmPool.keepFor(widget, int(std::ceil(width * scale)),
                                int(std::ceil(height * scale)));

@@ -19,8 +19,7 @@ public:
     static constexpr double kInterval = 0.010;
 
     LoopLatenessProbe() : state_(std::make_shared<State>()) {
-        state_->last = Clock::now();
-        state_->waited = runQueueSeconds();
+        reset();
         timer_ = platform::RunLoop::main()->scheduleTimer(
             kInterval, true, [state = state_](platform::Timer&) {
                 const auto now = Clock::now();

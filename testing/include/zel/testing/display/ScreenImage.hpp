@@ -16,13 +16,8 @@ struct ScreenRect {
 
     int right() const { return x + width; }
     int bottom() const { return y + height; }
-    bool contains(int px, int py) const {
-        return px >= x && py >= y && px < right() && py < bottom();
-    }
     /// The part inside `other` (empty when they do not meet).
     ScreenRect intersected(const ScreenRect& other) const;
-    /// Smaller by `margin` on each side.
-    ScreenRect inset(int margin) const;
     bool operator==(const ScreenRect&) const = default;
 };
 

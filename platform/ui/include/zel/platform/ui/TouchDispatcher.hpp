@@ -24,8 +24,6 @@ public:
     explicit TouchDispatcher(std::shared_ptr<View> root) : root_(std::move(root)) {}
     TouchDispatcher() = default;
 
-    /// Without a root: screen points.
-    bool touchesScreen() const { return !root_; }
     const std::shared_ptr<View>& root() const { return root_; }
 
     std::shared_ptr<Touch> touchDown(Point rootPoint);
