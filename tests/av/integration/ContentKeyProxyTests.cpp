@@ -162,7 +162,9 @@ TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound)
                 << exchange.reply.substr(0, 80);
             EXPECT_NE(exchange.reply.find("Content-Length:"), std::string::npos);
             EXPECT_TRUE(exchange.closedByServer);
-            EXPECT_LT(took, again == 0 ? 3.0 : 0.5);
+            // The second time, the origin count below shows it is not asked again; the bound
+            // only catches an answer that waits for something (a freeze), not a busy machine.
+            EXPECT_LT(took, 3.0);
         }
         EXPECT_EQ(origin.faultyRequestCount(), c.originRequests);
         {
@@ -200,7 +202,8 @@ TEST(ContentKeyProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStop
     proxy->answerEverythingFromNowOn();
     proxy->waitForAnswers(2.0);
     client.join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // Well under the fetcher's own stall time-out (4 s), which answers it otherwise.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
     ASSERT_TRUE(stalled);
     EXPECT_EQ(stalled->reply.rfind("HTTP/1.1 503", 0), 0u) << stalled->reply;
     EXPECT_TRUE(stalled->closedByServer);

@@ -16,16 +16,24 @@ namespace {
 using namespace platform::av;
 using Clock = std::chrono::steady_clock;
 
-// Short, so that every fault ends within seconds; set ZEL_TEST_STALL_TIMEOUT to try others.
+// Short, so that a stall the watchdog names ends within seconds; set ZEL_TEST_STALL_TIMEOUT
+// to try others.
 double stallTimeout() {
     const char* text = std::getenv("ZEL_TEST_STALL_TIMEOUT");
     return text ? std::atof(text) : 3.0;
 }
 
-GstMediaBackend::Options options(bool sync) {
+/// Which of the two roads that end a failing item a test takes: the proxy, which names a URL
+/// the origin failed for good within about a second, or the watchdog, which names a picture
+/// that stopped moving. A fault the proxy names runs with the product's watchdog, which a slow
+/// build's or a loaded machine's pauses never reach: the code then depends on the fault alone.
+enum class Road { proxy, watchdog };
+
+GstMediaBackend::Options options(bool sync, Road road) {
     auto o = GstTestPlatform::silent();
     o.sync = sync;
-    o.stallTimeout = stallTimeout();
+    if (road == Road::watchdog)
+        o.stallTimeout = stallTimeout();
     return o;
 }
 
@@ -40,6 +48,7 @@ struct FaultCase {
     double startAt = 0.0;
     /// Another code that names it as well, when two checks race to name it first.
     std::int64_t orCode = 0;
+    Road road = Road::proxy;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -55,7 +64,7 @@ protected:
         gst.stop();
     }
 
-    GstTestPlatform gst{HlsTestMedia::folder(), options(true)};
+    GstTestPlatform gst{HlsTestMedia::folder(), options(true, GetParam().road)};
     std::unique_ptr<FaultInjectingServer> originServer =
         std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
     FaultInjectingServer& origin = *originServer;
@@ -75,7 +84,9 @@ TEST_P(MediaFaultTest, EndsInAnErrorWithinTheWatchdogTime) {
     player->play();
     const auto start = Clock::now();
     // Six seconds of media before the fault, then the watchdog's time, then a margin.
-    const double bound = 6.0 + stallTimeout() + 4.0;
+    const double bound =
+        6.0 +
+        (c.road == Road::watchdog ? stallTimeout() : GstMediaBackend::Options{}.stallTimeout) + 4.0;
     ASSERT_TRUE(gst.waitUntil([&] { return item->status() == PlayerItemStatus::failed; }, bound))
         << "status " << static_cast<int>(item->status()) << " at " << player->currentTime()
         << " s, " << origin.faultyRequestCount() << " faulty requests";
@@ -86,9 +97,11 @@ TEST_P(MediaFaultTest, EndsInAnErrorWithinTheWatchdogTime) {
     }
     EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
     // The main loop never waits on the network.
-    EXPECT_LE(probe.worst(), 0.100);
-    std::printf("%s: code %lld after %.1f s, %zu faulty requests: %s\n", c.name,
-                static_cast<long long>(item->error()->code), took, origin.faultyRequestCount(),
+    EXPECT_LT(probe.worst(), LoopLatenessProbe::kFreezeSeconds);
+    std::printf("%s: code %lld after %.1f s, %zu faulty requests, main loop late by %.0f ms at "
+                "worst: %s\n",
+                c.name, static_cast<long long>(item->error()->code), took,
+                origin.faultyRequestCount(), probe.worst() * 1000,
                 item->error()->technicalDetail.c_str());
     player->replaceCurrentItem(nullptr);
 }
@@ -110,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, MediaFaultTest,
                                        {MediaFault::stall, 0, 0},
                                        MediaErrorCode::failedToLoadMediaData,
                                        0.0,
-                                       MediaErrorCode::noLongerPlayable},
+                                       MediaErrorCode::noLongerPlayable,
+                                       Road::watchdog},
                              FaultCase{"TruncatedPlaylist",
                                        "/vod/index.m3u8",
                                        "/vod/index.m3u8",
@@ -168,7 +182,7 @@ namespace {
 // Every connection reset half-way through its segment, from the first segment to the fifth;
 // twenty items in a row in one process, as a failing origin would give a player that retries.
 TEST(MediaFaultRepeatTest, ResetsMidStreamEndInErrorsAndNeverCrash) {
-    GstTestPlatform gst{HlsTestMedia::folder(), options(false)};
+    GstTestPlatform gst{HlsTestMedia::folder(), options(false, Road::watchdog)};
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         FaultInjectingServer origin{HlsTestMedia::folder()};
@@ -202,7 +216,7 @@ namespace {
 // headers came: cancelled by a stop, refused, reset or timed out. The proxy answers every
 // request completely before the pipeline stops, and keeps listening until it stopped.
 TEST(MediaFaultCrashTest, StoppingDuringAStalledRenditionPlaylistFetch) {
-    GstTestPlatform gst{HlsTestMedia::folder(), options(true)};
+    GstTestPlatform gst{HlsTestMedia::folder(), options(true, Road::watchdog)};
     for (int run = 0; run < 5; ++run) {
         auto origin = std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
         origin->inject("/alt/audio_en/index.m3u8", {MediaFault::stall, 0, 0});

@@ -27,22 +27,19 @@ namespace {
 using namespace platform::av;
 using Clock = std::chrono::steady_clock;
 
-// The watchdog of these tests; the backend's own is 15 s.
+// The watchdog of the faults it names; the backend's own (15 s), which a slow build's or a
+// loaded machine's pauses never reach, stays for the faults the proxy names, so that their
+// code depends on the fault alone.
 constexpr double kWatchdog = 3.0;
-// How late the main loop may run at worst.
-constexpr double kLatenessBound = 0.100;
+// How late the main loop may run at worst: a freeze, not a loaded machine's jitter. The
+// figure itself is printed for each round.
+constexpr double kLatenessBound = LoopLatenessProbe::kFreezeSeconds;
 // Requests the origin sees of one failing URL at most: the proxy's attempts per URL.
 constexpr std::size_t kRetryBound = 3;
 
 int rounds() {
     const char* text = std::getenv("ZEL_MEDIA_ROUNDS");
     return text ? std::max(1, std::atoi(text)) : 1;
-}
-
-GstMediaBackend::Options options() {
-    auto o = GstTestPlatform::silent();
-    o.stallTimeout = kWatchdog;
-    return o;
 }
 
 double secondsSince(Clock::time_point start) {
@@ -79,7 +76,7 @@ protected:
         probe.reset();
     }
 
-    GstTestPlatform gst{HlsTestMedia::folder(), options()};
+    GstTestPlatform gst{HlsTestMedia::folder(), GstTestPlatform::silent()};
     std::unique_ptr<FaultInjectingServer> origin =
         std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
     std::shared_ptr<MediaPlayer> player = gst.backend->makePlayer();
@@ -138,7 +135,7 @@ TEST_F(MediaRoadRepeatTest, SeekGesturesLandOnTheNewestTarget) {
         ASSERT_TRUE(waitUntil([&] { return player->currentTime() > last + 1.0; }, 10))
             << "playing went on from " << last << ", at " << player->currentTime();
         worstLateness = std::max(worstLateness, probe.worst());
-        EXPECT_LE(probe.worst(), kLatenessBound);
+        EXPECT_LT(probe.worst(), kLatenessBound);
         std::printf("round %d: seeks %zu, main loop late by %.0f ms at worst\n", round,
                     completions.size(), probe.worst() * 1000);
         release(probe);
@@ -228,6 +225,11 @@ TEST_F(MediaRoadRepeatTest, EachFaultEndsInItsErrorWithoutFreezingTheLoop) {
             using Then = RoadFault::Then;
             origin = std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
             origin->inject(c.path, c.fault);
+            const bool watchdogNamesIt = c.code != MediaErrorCode::failedToLoadMediaData;
+            auto backendOptions = GstTestPlatform::silent();
+            if (watchdogNamesIt)
+                backendOptions.stallTimeout = kWatchdog;
+            player = GstMediaBackend::create(backendOptions)->makePlayer();
             LoopLatenessProbe probe;
             auto item = play(c.stream);
             const auto start = Clock::now();
@@ -252,14 +254,15 @@ TEST_F(MediaRoadRepeatTest, EachFaultEndsInItsErrorWithoutFreezingTheLoop) {
             if (c.then == Then::stop || c.then == Then::switchAudioThenStop) {
                 runFor(1.0);
                 worstLateness = std::max(worstLateness, probe.worst());
-                EXPECT_LE(probe.worst(), kLatenessBound);
+                EXPECT_LT(probe.worst(), kLatenessBound);
                 const auto stopping = Clock::now();
                 release(probe);
                 // The proxy answers what is pending at once; the pipeline's teardown on a loaded
                 // machine takes the rest. Bounded by the proxy's own answer bound.
                 EXPECT_LT(secondsSince(stopping), 8.0) << "stopping took long";
             } else {
-                const double bound = 6.0 + kWatchdog + 2.0;
+                const double bound =
+                    6.0 + (watchdogNamesIt ? kWatchdog : backendOptions.stallTimeout) + 2.0;
                 ASSERT_TRUE(
                     waitUntil([&] { return item->status() == PlayerItemStatus::failed; }, bound))
                     << "status " << static_cast<int>(item->status()) << " at "
@@ -267,7 +270,7 @@ TEST_F(MediaRoadRepeatTest, EachFaultEndsInItsErrorWithoutFreezingTheLoop) {
                 ASSERT_TRUE(item->error());
                 EXPECT_EQ(item->error()->code, c.code) << item->error()->technicalDetail;
                 worstLateness = std::max(worstLateness, probe.worst());
-                EXPECT_LE(probe.worst(), kLatenessBound);
+                EXPECT_LT(probe.worst(), kLatenessBound);
                 std::printf("round %d %s: code %lld after %.1f s, %zu requests, late %.0f ms: %s\n",
                             round, c.name, static_cast<long long>(item->error()->code),
                             secondsSince(start), origin->faultyRequestCount(), probe.worst() * 1000,

@@ -5,9 +5,9 @@
 #include "zel/Version.hpp"
 #include "zel/ZelBundle.hpp"
 #include "zel/ZelError.hpp"
+#include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerObserver.hpp"
-#include "zel/ZelPlatformServices.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
 #include "zel/platform/ui/Application.hpp"
@@ -50,7 +50,7 @@ public:
     void positionChanged(zel::ZelMediaSession& session) override {
         const double position = session.streamData()->positionSeconds();
         if (position > 0 && !finished_) {
-            std::printf("host: first position %.2f s\n", position);
+            std::printf("host: first position %.3f s\n", position);
             finish(0);
         }
     }
@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     const std::string prefix = argv[1];
     const auto resources = zel::ZelBundle::shared()->resourcePath();
     const auto text = zel::composeString("100", "en");
-    std::printf("host: zelplayer %s, resources in %s: %s\n", zel::version(), resources.c_str(),
-                text.c_str());
+    // The strings table is read from the installed resources: error 100's text proves it.
+    std::printf("host: zelplayer %s, resources in %s (error 100 reads \"%s\")\n", zel::version(),
+                resources.c_str(), text.c_str());
     if (resources.string().rfind(prefix, 0) != 0 || text == "100")
         return 1;
 

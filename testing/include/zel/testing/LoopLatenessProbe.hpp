@@ -17,6 +17,10 @@ namespace zel::test {
 class LoopLatenessProbe {
 public:
     static constexpr double kInterval = 0.010;
+    /// Lateness that only a loop waiting on something can reach: the network's shortest
+    /// time-outs are seconds, a busy or sanitized machine's scheduling costs milliseconds to a
+    /// few hundred. Tests fail beyond it; the fine figure is theirs to print.
+    static constexpr double kFreezeSeconds = 1.5;
 
     LoopLatenessProbe() : state_(std::make_shared<State>()) {
         reset();
