@@ -21,14 +21,14 @@
 // Needs Xvfb, xdotool, pulseaudio with pactl, and mpv (`scripts/setup --bench`).
 #include "Median.hpp"
 #include "ProcessCpu.hpp"
-#include "PulseNullSink.hpp"
 #include "WindowBenchHost.hpp"
 
-#include "zel/testing/display/ChildProcess.hpp"
+#include "zel/testing/ChildProcess.hpp"
 #include "zel/testing/display/PointerDriver.hpp"
 #include "zel/testing/display/XScreen.hpp"
 #include "zel/testing/display/XvfbDisplay.hpp"
 #include "zel/testing/media/HlsHdTestMedia.hpp"
+#include "zel/testing/platform/av/PulseTestServer.hpp"
 
 #include <httplib.h>
 
@@ -366,11 +366,18 @@ int benchMain(const std::string& self, int argc, char** argv) {
     }
     StreamServer server;
     test::XvfbDisplay display(1280, 800);
-    bench::PulseNullSink sound;
+    // A sound server of the benchmark's own with one null sink, the default output: both
+    // players decode and output their sound as they would for a listener, and nobody hears it.
+    std::string soundError;
+    const auto sound = test::PulseTestServer::start({{"zel_bench_sink", ""}}, soundError);
+    if (!sound) {
+        std::fprintf(stderr, "window_playback_bench: %s\n", soundError.c_str());
+        return 1;
+    }
     // Xvfb has no GPU: GTK's GL renderer would draw with software GL on every core. Cairo is
     // the software road that compares with mpv's x11 output; GSK_RENDERER chooses another.
     const char* renderer = std::getenv("GSK_RENDERER");
-    const Environment env{display.name(), sound.address(),
+    const Environment env{display.name(), sound->address(),
                           renderer && *renderer ? renderer : "cairo"};
     std::printf("GTK renderer: %s\n", env.renderer.c_str());
 

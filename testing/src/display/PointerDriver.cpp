@@ -1,5 +1,5 @@
 #include "zel/testing/display/PointerDriver.hpp"
-#include "OnPath.hpp"
+#include "zel/testing/OnPath.hpp"
 
 #include <unistd.h>
 #include <utility>

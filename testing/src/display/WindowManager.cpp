@@ -1,5 +1,5 @@
 #include "zel/testing/display/WindowManager.hpp"
-#include "OnPath.hpp"
+#include "zel/testing/OnPath.hpp"
 #include "zel/testing/display/XScreen.hpp"
 
 #include <chrono>

@@ -1,19 +1,14 @@
 #include "zel/testing/display/XvfbDisplay.hpp"
-#include "OnPath.hpp"
+#include "zel/testing/OnPath.hpp"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace zel::test {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
@@ -52,33 +47,13 @@ XvfbDisplay::XvfbDisplay(int width, int height, double startSeconds)
         throw;
     }
     close(ready[1]);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(startSeconds));
-    std::string number;
-    while (number.empty() || number.back() != '\n') {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{ready[0], POLLIN, 0};
-        const int got = poll(&p, 1, static_cast<int>(left.count()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        char chunk[16];
-        const ssize_t n = read(ready[0], chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        number.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(ready[0]);
-    if (number.empty() || number.back() != '\n') {
+    LineReader displayNumber(ready[0]);
+    const auto number = displayNumber.readLine(startSeconds);
+    if (!number || number->empty()) {
         server_->stop();
         throw std::runtime_error("Xvfb did not start within the time allowed");
     }
-    number.pop_back();
-    name_ = ":" + number;
+    name_ = ":" + *number;
 }
 
 XvfbDisplay::~XvfbDisplay() {

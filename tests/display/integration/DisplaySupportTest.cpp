@@ -1,6 +1,6 @@
 // The display test support itself: what the window tests and benchmark rely on to see and to
 // touch, checked against a plain X window of the test's own.
-#include "zel/testing/display/ChildProcess.hpp"
+#include "zel/testing/ChildProcess.hpp"
 #include "zel/testing/display/PointerDriver.hpp"
 #include "zel/testing/display/WindowManager.hpp"
 #include "zel/testing/display/XScreen.hpp"

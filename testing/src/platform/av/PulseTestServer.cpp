@@ -1,17 +1,15 @@
 #include "zel/testing/platform/av/PulseTestServer.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
+#include "zel/testing/ChildProcess.hpp"
+#include "zel/testing/OnPath.hpp"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,98 +26,39 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPoll = std::chrono::milliseconds(10);
-constexpr double kStopSeconds = 3.0;
 constexpr double kToolSeconds = 5.0;
-
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const auto candidate = (fs::path(dir.empty() ? "." : dir) / name).string();
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 // The environment of the server and its tools: ours, pointed at the folder, without what
 // would lead them to a user's server, session bus or display.
-std::vector<std::string> childEnvironment(const fs::path& folder) {
-    std::vector<std::string> env;
+std::vector<std::pair<std::string, std::string>> childEnvironment(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> changes;
     for (char** each = environ; *each; ++each) {
         const std::string entry = *each;
         const auto name = entry.substr(0, entry.find('='));
-        if (name.rfind("PULSE_", 0) == 0 || name == "HOME" || name.rfind("XDG_", 0) == 0 ||
-            name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "DBUS_SESSION_BUS_ADDRESS")
-            continue;
-        env.push_back(entry);
+        if (name.rfind("PULSE_", 0) == 0 || name.rfind("XDG_", 0) == 0 || name == "DISPLAY" ||
+            name == "WAYLAND_DISPLAY" || name == "DBUS_SESSION_BUS_ADDRESS")
+            changes.emplace_back(name, "");
     }
-    env.push_back("HOME=" + folder.string());
-    env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (folder / "runtime").string());
-    env.push_back("PULSE_RUNTIME_PATH=" + (folder / "runtime").string());
-    env.push_back("PULSE_STATE_PATH=" + (folder / "state").string());
-    return env;
+    changes.emplace_back("HOME", folder.string());
+    changes.emplace_back("XDG_CONFIG_HOME", (folder / "config").string());
+    changes.emplace_back("XDG_RUNTIME_DIR", (folder / "runtime").string());
+    changes.emplace_back("PULSE_RUNTIME_PATH", (folder / "runtime").string());
+    changes.emplace_back("PULSE_STATE_PATH", (folder / "state").string());
+    return changes;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> list;
-    for (auto& text : texts)
-        list.push_back(text.data());
-    list.push_back(nullptr);
-    return list;
-}
-
-// Starts `program` with its output in files; it dies with the thread that started it, so
-// that a test that crashes leaves nothing behind.
-pid_t spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
-            const std::string& out, const std::string& err) {
-    args.insert(args.begin(), program);
-    auto argv = pointers(args);
-    auto envp = pointers(env);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // Only async-signal-safe calls from here on.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent)
-        ::_exit(126);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int nullFd = ::open("/dev/null", O_RDONLY);
-    if (outFd < 0 || errFd < 0 || nullFd < 0)
-        ::_exit(126);
-    ::dup2(nullFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-}
-
-// Waits for `pid` at most `seconds`; its exit status, or -1 while it still runs.
-int waitFor(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0)
-            return 255;
-        if (Clock::now() >= deadline)
-            return -1;
-        std::this_thread::sleep_for(kPoll);
-    }
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (waitFor(pid, kStopSeconds) < 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+// One of PulseAudio's programs against the folder's server, its output in files there.
+std::unique_ptr<ChildProcess> startTool(const fs::path& folder, std::vector<std::string> argv,
+                                        const std::string& outputFile,
+                                        const std::string& errorFile) {
+    try {
+        return std::make_unique<ChildProcess>(
+            ChildProcess::Options{.argv = std::move(argv),
+                                  .environment = childEnvironment(folder),
+                                  .outputFile = outputFile,
+                                  .errorFile = errorFile});
+    } catch (const std::runtime_error&) {
+        return nullptr;
     }
 }
 
@@ -146,8 +85,7 @@ std::string readText(const fs::path& file) {
 
 std::unique_ptr<PulseTestServer> PulseTestServer::start(const std::vector<NullSink>& sinks,
                                                         std::string& error, double seconds) {
-    const auto program = findProgram("pulseaudio");
-    if (program.empty()) {
+    if (!onPath("pulseaudio")) {
         error = "pulseaudio is not installed (scripts/setup installs it)";
         return nullptr;
     }
@@ -178,22 +116,20 @@ std::unique_ptr<PulseTestServer> PulseTestServer::start(const std::vector<NullSi
     }
     server->address_ = "unix:" + socket;
     const auto log = (folder / "server.log").string();
-    server->pid_ = spawn(program,
-                         {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                          "--system=no", "--realtime=no", "--high-priority=no",
-                          "--log-target=file:" + log, "-F", (folder / "server.pa").string()},
-                         childEnvironment(folder), (folder / "server.out").string(),
-                         (folder / "server.err").string());
-    if (server->pid_ < 0) {
+    server->process_ =
+        startTool(folder,
+                  {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   "--system=no", "--realtime=no", "--high-priority=no", "--log-target=file:" + log,
+                   "-F", (folder / "server.pa").string()},
+                  (folder / "server.out").string(), (folder / "server.err").string());
+    if (!server->process_) {
         error = "could not start pulseaudio";
         return nullptr;
     }
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!accepts(socket)) {
-        const int status = waitFor(server->pid_, 0);
-        if (status >= 0) {
-            server->pid_ = -1;
-            error = "pulseaudio exited with status " + std::to_string(status) + ": " +
+        if (const auto status = server->process_->exitCode()) {
+            error = "pulseaudio exited with status " + std::to_string(*status) + ": " +
                     server->log() + readText(folder / "server.err");
             return nullptr;
         }
@@ -208,7 +144,7 @@ std::unique_ptr<PulseTestServer> PulseTestServer::start(const std::vector<NullSi
 }
 
 PulseTestServer::~PulseTestServer() {
-    stop(pid_);
+    process_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }
@@ -218,47 +154,36 @@ std::string PulseTestServer::log() const {
 }
 
 bool PulseTestServer::pactl(const std::vector<std::string>& args, std::string* output) const {
-    const auto program = findProgram("pactl");
-    if (program.empty())
-        return false;
-    std::vector<std::string> all{"--server=" + address_};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> argv{"pactl", "--server=" + address_};
+    argv.insert(argv.end(), args.begin(), args.end());
     const fs::path folder = folder_;
     const auto out = (folder / "pactl.out").string();
-    const pid_t pid =
-        spawn(program, all, childEnvironment(folder), out, (folder / "tools.err").string());
-    if (pid < 0)
+    auto tool = startTool(folder, std::move(argv), out, (folder / "tools.err").string());
+    if (!tool)
         return false;
-    int status = waitFor(pid, kToolSeconds);
-    if (status < 0) {
-        stop(pid);
-        status = -1;
-    }
+    const bool ended = tool->waitForExit(kToolSeconds);
+    tool->stop();
     if (output)
         *output = readText(out);
-    return status == 0;
+    return ended && tool->exitCode() == 0;
 }
 
 std::unique_ptr<MonitorRecording> PulseTestServer::record(const std::string& sink) const {
-    const auto program = findProgram("parec");
-    if (program.empty())
-        return nullptr;
     const fs::path folder = folder_;
     std::unique_ptr<MonitorRecording> recording(new MonitorRecording());
     recording->file_ = (folder / (sink + ".monitor.raw")).string();
-    recording->pid_ =
-        spawn(program,
-              {"--server=" + address_, "--device=" + sink + ".monitor", "--raw", "--format=s16le",
-               "--channels=1", "--rate=" + std::to_string(kRecordingRate), "--latency-msec=20"},
-              childEnvironment(folder), recording->file_, (folder / "tools.err").string());
-    if (recording->pid_ < 0)
+    recording->process_ =
+        startTool(folder,
+                  {"parec", "--server=" + address_, "--device=" + sink + ".monitor", "--raw",
+                   "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRecordingRate),
+                   "--latency-msec=20"},
+                  recording->file_, (folder / "tools.err").string());
+    if (!recording->process_)
         return nullptr;
     return recording;
 }
 
-MonitorRecording::~MonitorRecording() {
-    stop(pid_);
-}
+MonitorRecording::~MonitorRecording() = default;
 
 std::size_t MonitorRecording::size() const {
     struct stat info {};

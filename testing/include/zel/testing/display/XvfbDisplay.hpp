@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zel/testing/display/ChildProcess.hpp"
+#include "zel/testing/ChildProcess.hpp"
 
 #include <memory>
 #include <optional>

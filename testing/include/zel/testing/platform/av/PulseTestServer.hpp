@@ -7,6 +7,7 @@
 
 namespace zel::test {
 
+class ChildProcess;
 class MonitorRecording;
 
 /// A PulseAudio server of a test's own, with null sinks to play into and their monitors to
@@ -53,7 +54,7 @@ private:
 
     std::string folder_;
     std::string address_;
-    int pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 /// The samples `parec` writes of one sink's monitor, as they arrive.
@@ -73,7 +74,7 @@ private:
     MonitorRecording() = default;
 
     std::string file_;
-    int pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 } // namespace zel::test

@@ -1,4 +1,4 @@
-#include "zel/testing/display/ChildProcess.hpp"
+#include "zel/testing/ChildProcess.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -54,12 +53,6 @@ void closeQuietly(int& fd) {
     fd = -1;
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
 } // namespace
 
 ChildProcess::ChildProcess(Options options) {
@@ -69,6 +62,9 @@ ChildProcess::ChildProcess(Options options) {
     auto envStrings = environmentWith(options.environment);
     auto argv = pointers(argvStrings);
     auto envp = pointers(envStrings);
+    // Made before the fork: the child may only make async-signal-safe calls.
+    const char* outputFile = options.outputFile.empty() ? nullptr : options.outputFile.c_str();
+    const char* errorFile = options.errorFile.empty() ? nullptr : options.errorFile.c_str();
 
     int execReport[2];
     int out[2] = {-1, -1};
@@ -93,10 +89,19 @@ ChildProcess::ChildProcess(Options options) {
             _exit(127);
         setpgid(0, 0);
         const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int outFile =
+            outputFile ? ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+        const int errFile =
+            errorFile ? ::open(errorFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
+        if (devNull < 0 || (outputFile && outFile < 0) || (errorFile && errFile < 0)) {
+            const int error = errno;
+            (void)!::write(execReport[1], &error, sizeof error);
+            _exit(127);
+        }
         dup2(options.writeInput ? in[0] : devNull, 0);
-        dup2(options.readOutput ? out[1] : devNull, 1);
+        dup2(options.readOutput ? out[1] : (outFile >= 0 ? outFile : devNull), 1);
         if (!options.showErrors)
-            dup2(devNull, 2);
+            dup2(errFile >= 0 ? errFile : devNull, 2);
         syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         for (int fd : options.keepDescriptors)
             fcntl(fd, F_SETFD, 0);
@@ -114,7 +119,7 @@ ChildProcess::ChildProcess(Options options) {
     ::close(execReport[1]);
     if (options.readOutput) {
         ::close(out[1]);
-        output_ = out[0];
+        output_.adopt(out[0]);
     }
     if (options.writeInput) {
         ::close(in[0]);
@@ -130,7 +135,7 @@ ChildProcess::ChildProcess(Options options) {
         int status = 0;
         waitpid(pid_, &status, 0);
         reaped_ = true;
-        closeQuietly(output_);
+        output_.close();
         closeQuietly(input_);
         throw std::runtime_error("cannot run " + options.argv[0] + ": " + std::strerror(error));
     }
@@ -138,7 +143,7 @@ ChildProcess::ChildProcess(Options options) {
 
 ChildProcess::~ChildProcess() {
     stop();
-    closeQuietly(output_);
+    output_.close();
     closeQuietly(input_);
 }
 
@@ -185,36 +190,6 @@ void ChildProcess::stop(double graceSeconds) {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         reap(status);
-    }
-}
-
-std::optional<std::string> ChildProcess::readLine(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
-    while (true) {
-        const auto end = buffered_.find('\n');
-        if (end != std::string::npos) {
-            auto line = buffered_.substr(0, end);
-            buffered_.erase(0, end + 1);
-            return line;
-        }
-        if (output_ < 0)
-            return std::nullopt;
-        pollfd p{output_, POLLIN, 0};
-        const int ready = poll(&p, 1, remainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char chunk[4096];
-        const ssize_t got = ::read(output_, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            closeQuietly(output_);
-            continue;
-        }
-        buffered_.append(chunk, static_cast<std::size_t>(got));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zel/testing/LineReader.hpp"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -8,10 +10,13 @@
 
 namespace zel::test {
 
-/// A program the display tests and benchmarks start: the X server, the window manager,
-/// xdotool, a peer player. It is started with an argument vector (no shell), inherits none
-/// of our descriptors but those named, dies with the thread that started it, and is stopped
-/// (terminated, then killed after a grace period) and reaped when the object goes.
+/// A program a test or benchmark starts: an X server, a window manager, xdotool, a sound
+/// server and its tools, a peer player. The one way to start one, with one set of rules: it
+/// is started with an argument vector (no shell) found on PATH; a program that cannot be
+/// started (not found included) throws before it counts as started; it inherits none of our
+/// descriptors but those named; it dies (SIGKILL) with the thread that started it, so that a
+/// test that crashes leaves nothing behind; and it is stopped (terminated, then killed after a
+/// grace period) and reaped when the object goes.
 class ChildProcess {
 public:
     struct Options {
@@ -20,16 +25,21 @@ public:
         std::vector<std::pair<std::string, std::string>> environment{};
         /// Descriptors the program keeps open under the same number.
         std::vector<int> keepDescriptors{};
-        /// Its standard output becomes a pipe we read; otherwise it goes to /dev/null.
+        /// Its standard output becomes a pipe we read; otherwise it goes to `outputFile`, or
+        /// to /dev/null.
         bool readOutput = false;
         /// Its standard input becomes a pipe we write; otherwise it reads /dev/null.
         bool writeInput = false;
-        /// Its standard error goes to ours (for a benchmark's peer); otherwise to /dev/null.
+        /// Its standard error goes to ours (for a benchmark's peer); otherwise it is appended
+        /// to `errorFile`, or goes to /dev/null.
         bool showErrors = false;
+        /// A file its standard output replaces, when it is not read through a pipe.
+        std::string outputFile{};
+        /// A file its standard error is appended to.
+        std::string errorFile{};
     };
 
-    /// Throws std::runtime_error when the program cannot be started (not found included:
-    /// the child reports a failed exec before it is counted as started).
+    /// Throws std::runtime_error when the program cannot be started.
     explicit ChildProcess(Options options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -46,7 +56,7 @@ public:
 
     /// One line of its output (without the newline) within `seconds`; nothing on time-out
     /// or end of output.
-    std::optional<std::string> readLine(double seconds);
+    std::optional<std::string> readLine(double seconds) { return output_.readLine(seconds); }
     /// Writes `text` to its input; false when it no longer reads.
     bool write(const std::string& text);
 
@@ -56,9 +66,8 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
-    int output_ = -1;
+    LineReader output_;
     int input_ = -1;
-    std::string buffered_;
 };
 
 } // namespace zel::test
