@@ -28,7 +28,6 @@
 #include "zel/session/ZelMediaSession.hpp"
 
 #include <cmath>
-#include <iostream>
 
 namespace zel {
 
@@ -409,10 +408,10 @@ void ZelPlayerControlLayerDefault::updateConstraints(ZelPlayerModeState state) {
     const bool laidOut = bottomGradientView_->state() == ZelGradientViewState::laidOut;
     topGradientView_->isAnimationEnabled = laidOut;
     bottomGradientView_->isAnimationEnabled = laidOut;
-    if (auto overlay = playerSettingsOverlay_)
-        View::animate(layoutAnimationDuration, [overlay] { overlay->layoutIfNeeded(); });
     if (auto chooser = playerChannelSelectionView_)
         chooser->playerModeDidChange(state);
+    if (auto overlay = playerSettingsOverlay_)
+        View::animate(layoutAnimationDuration, [overlay] { overlay->layoutIfNeeded(); });
     updateSeekButtonInsets(state);
 }
 

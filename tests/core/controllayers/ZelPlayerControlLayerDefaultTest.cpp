@@ -371,6 +371,8 @@ TEST_F(ControlLayerTest, OutputAndPromotionButtonsAskTheAccessForTheirFeature) {
     config->setFeatures(features);
     layer->setPlayerConfig(config);
     EXPECT_FALSE(layer->promotionButton()->isHidden());
+    // The viewer reads the offer, not the key it is looked up under.
+    EXPECT_EQ(layer->promotionButton()->title(ui::controlNormal).value_or(""), "Go premium");
     access->accessRequests.clear();
     layer->promotionButton()->sendActions(ui::touchUpInside);
     EXPECT_EQ(access->accessRequests, std::vector<ZelFeatureType>{ZelFeatureType::dvr});

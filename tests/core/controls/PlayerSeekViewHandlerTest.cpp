@@ -1,6 +1,7 @@
 #include "zel/controls/PlayerSeekViewHandler.hpp"
 
 #include "FakeControlLayerPlayer.hpp"
+#include "zel/ZelBundle.hpp"
 #include "zel/controls/ZelImageTextControl.hpp"
 #include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/Label.hpp"
@@ -26,6 +27,13 @@ TEST(PlayerSeekViewHandlerTest, StepsGrowWithTapsFromTheStandardStep) {
     EXPECT_EQ(PlayerSeekViewHandler::feedbackText(40, 1.0).rfind("+ 40 ", 0), 0u);
     EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).rfind("- 400 ", 0), 0u);
     EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-400, -1.0).back(), '.');
+}
+
+// The viewer reads a sentence over the toggle, with the word from the bundled table.
+TEST(PlayerSeekViewHandlerTest, FeedbackTextReadsAsASentence) {
+    ZelBundle::setResourcePath(ZEL_RESOURCES_DIR);
+    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(40, 1.0), "+ 40 seconds.");
+    EXPECT_EQ(PlayerSeekViewHandler::feedbackText(-20, -1.0), "- 20 seconds.");
 }
 
 namespace {
