@@ -4,11 +4,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace zel::demo {
@@ -42,6 +45,23 @@ std::string makeToken() {
 }
 
 constexpr const char* masterPlaylist = "/protected/aes-alt/master.m3u8";
+
+/// The value of the query item `name` as it was sent, escapes and all: a CDN's edge checks the
+/// token's bytes as its service issued them, not a decoded reading of them.
+std::optional<std::string> sentQueryValue(const std::string& target, const std::string& name) {
+    const auto question = target.find('?');
+    if (question == std::string::npos)
+        return std::nullopt;
+    const auto query = std::string_view(target).substr(question + 1);
+    for (std::size_t start = 0; start <= query.size();) {
+        const auto end = std::min(query.find('&', start), query.size());
+        const auto item = query.substr(start, end - start);
+        if (item.starts_with(name + "="))
+            return std::string(item.substr(name.size() + 1));
+        start = end + 1;
+    }
+    return std::nullopt;
+}
 
 void answer(httplib::Response& res, const zel::test::ClearKeyService::Reply& reply) {
     res.status = reply.status;
@@ -96,7 +116,7 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path 
     const auto token = makeToken();
     // The stream plays only with the token the token service hands out.
     server.set_pre_routing_handler([token](const httplib::Request& req, httplib::Response& res) {
-        if (req.path != masterPlaylist || req.get_param_value("hdnea") == token)
+        if (req.path != masterPlaylist || sentQueryValue(req.target, "hdnea") == token)
             return httplib::Server::HandlerResponse::Unhandled;
         res.status = 403;
         return httplib::Server::HandlerResponse::Handled;

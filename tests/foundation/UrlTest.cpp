@@ -237,6 +237,16 @@ TEST(UrlTest, AppendsQueryItemsAfterTheQueryAsWritten) {
               "list.m3u8?token=t/1");
 }
 
+TEST(UrlTest, AppendsAnItemAsTheCallerEscapedIt) {
+    EXPECT_EQ(url("http://h/p?a=%2F#f").appendingPercentEncodedQueryItem("t=x=1~/*%2F"),
+              url("http://h/p?a=%2F&t=x=1~/*%2F#f"));
+    EXPECT_EQ(url("http://h/p?").appendingPercentEncodedQueryItem("t=1"), url("http://h/p?t=1"));
+    // What would split the item, end the query or is no URL at all is refused, not escaped.
+    for (std::string item : {"t=a&b", "t=a#b", "t=a b", "t=%G1", "t=\xC3\xA9"}) {
+        EXPECT_FALSE(url("http://h/p").appendingPercentEncodedQueryItem(item)) << item;
+    }
+}
+
 TEST(UrlTest, AppendsPathComponentsWithOneSlash) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"http://h/base", "seg 1.ts", "http://h/base/seg%201.ts"},

@@ -408,6 +408,18 @@ Url Url::appendingQueryItem(const std::string& name,
     return withRawQuery(parts_->query ? *parts_->query + '&' + item : item);
 }
 
+std::optional<Url> Url::appendingPercentEncodedQueryItem(std::string_view item) const {
+    if (!mayStandInUrl(item) || item.find_first_of("#&") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto query = parts_->query ? *parts_->query + '&' + std::string(item) : std::string(item);
+    auto parts = rebuilt(*parts_, parts_->path, query, parts_->fragment);
+    if (!parts) {
+        return std::nullopt;
+    }
+    return Url(std::move(parts));
+}
+
 Url Url::appendingPathComponent(const std::string& component) const {
     auto encoded = percentEncode(component, CharacterSet::urlPathAllowed);
     std::string path = parts_->path;

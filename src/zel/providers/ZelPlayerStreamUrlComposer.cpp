@@ -20,11 +20,13 @@ void ZelPlayerStreamUrlComposer::composeStreamUrl(platform::Url& url,
                                                   std::uint64_t dvrSize) {
     if (!url.isAbsolute())
         return;
-    auto items = url.queryItems();
+    // The URL's own query stays byte for byte: servers check tokens in it as they issued them.
+    std::vector<platform::QueryItem> items;
     if (quality)
         addBitrate(items, *quality);
     items.push_back({"dw", std::to_string(dvrSize)});
-    url = url.withQueryItems(items);
+    for (const auto& item : items)
+        url = url.appendingQueryItem(item.name, item.value);
 }
 
 void ZelPlayerStreamUrlComposer::addBitrate(std::vector<platform::QueryItem>& queryItems,

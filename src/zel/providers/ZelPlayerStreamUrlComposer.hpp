@@ -14,9 +14,9 @@ class ZelStreamQuality;
 /// the configuration's quality and DVR settings as adapted to the viewer's rights.
 class ZelPlayerStreamUrlComposer {
 public:
-    /// Keeps the URL's own query items, in order, and appends "b" (only when the quality
-    /// settings give a window) and then "dw". Items already named so are kept: the new ones
-    /// come last. A relative URL is left as it is.
+    /// Keeps the URL's own query as written, and appends "b" (only when the quality settings
+    /// give a window) and then "dw". Items already named so are kept: the new ones come last.
+    /// A relative URL is left as it is.
     static void composeStreamUrl(platform::Url& url, const ZelPlayerConfig& config);
     static void composeStreamUrl(platform::Url& url, const ZelStreamQuality* quality,
                                  std::uint64_t dvrSize);

@@ -34,7 +34,7 @@ TEST(ZelAkamaiStreamAccessStatusTest, TextsMatchExactly) {
         EXPECT_FALSE(zelAkamaiStreamAccessStatusFromRawValue(text)) << "[" << text << "]";
 }
 
-TEST(ZelAkamaiStreamAccessParserTest, SuccessAddsTheTokenAsAnEscapedQueryItem) {
+TEST(ZelAkamaiStreamAccessParserTest, SuccessAddsTheTokenAsIssued) {
     struct Case {
         const char* name;
         std::string attributes;
@@ -46,9 +46,19 @@ TEST(ZelAkamaiStreamAccessParserTest, SuccessAddsTheTokenAsAnEscapedQueryItem) {
         {"URL with a query keeps one question mark",
          R"(status="0" auth="abc" url="https://cdn.example/m.m3u8?a=1")",
          "https://cdn.example/m.m3u8?a=1&hdnea=abc"},
+        {"token as the service issued it",
+         R"(status="0" auth="exp=9~acl=/*~hmac=f0" url="https://cdn.example/m.m3u8?a=1#t")",
+         "https://cdn.example/m.m3u8?a=1&hdnea=exp=9~acl=/*~hmac=f0#t"},
+        {"every character a query may carry stays",
+         R"(status="0" auth="a-._~!$'()*+,;=:@/?%2Fz" url="https://cdn.example/m.m3u8")",
+         "https://cdn.example/m.m3u8?hdnea=a-._~!$'()*+,;=:@/?%2Fz"},
         {"token text cannot change the URL",
-         R"(status="0" auth="exp=9~acl=/*~hmac=f0&x=1#frag" url="https://cdn.example/m.m3u8")",
-         "https://cdn.example/m.m3u8?hdnea=exp%3D9~acl%3D/%2A~hmac%3Df0%26x%3D1%23frag"},
+         R"(status="0" auth="h=f0&x=1#frag b" url="https://cdn.example/m.m3u8")",
+         "https://cdn.example/m.m3u8?hdnea=h=f0%26x=1%23frag%20b"},
+        {"what no URL may hold is escaped",
+         "status=\"0\" auth=\"\xC3\xA9&#1;&#127;%G1%[]&lt;&gt;&quot;{|}^`\\\" "
+         "url=\"https://cdn.example/m.m3u8\"",
+         "https://cdn.example/m.m3u8?hdnea=%C3%A9%01%7F%25G1%25%5B%5D%3C%3E%22%7B%7C%7D%5E%60%5C"},
         {"no token", R"(status="0" url="https://cdn.example/m.m3u8")",
          "https://cdn.example/m.m3u8?hdnea="},
         {"no url", R"(status="0" auth="abc")", std::nullopt},

@@ -58,10 +58,9 @@ TEST(ZelPlayerStreamUrlComposer, KeepsExistingItemsInOrderAndNeverReplacesThem) 
     ZelStreamQuality quality;
     quality.enabled = true;
     quality.availableBitrates = Ladder{{"only", 700, true}};
-    // Items are decoded and written back: an escape the query needs ("&") survives, one it
-    // does not need ("/") is written plainly.
-    EXPECT_EQ(compose("https://cdn.example/v.m3u8?token=a%26b%2Fc&b=1&dw=5#start", &quality, 0),
-              "https://cdn.example/v.m3u8?token=a%26b/c&b=1&dw=5&b=700-700&dw=0#start");
+    // The query is kept as written, escapes and plain "=" and "*" in a value alike.
+    EXPECT_EQ(compose("https://cdn.example/v.m3u8?token=a%26b%2Fc=/*&b=1&dw=5#start", &quality, 0),
+              "https://cdn.example/v.m3u8?token=a%26b%2Fc=/*&b=1&dw=5&b=700-700&dw=0#start");
     EXPECT_EQ(compose("http://cdn.example/v.m3u8", nullptr, 0), "http://cdn.example/v.m3u8?dw=0");
 }
 

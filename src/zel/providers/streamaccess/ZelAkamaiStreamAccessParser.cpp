@@ -1,5 +1,6 @@
 #include "zel/providers/streamaccess/ZelAkamaiStreamAccessParser.hpp"
 
+#include "zel/platform/PercentEncoding.hpp"
 #include "zel/providers/streamaccess/HttpUrl.hpp"
 
 #include <pugixml.hpp>
@@ -7,6 +8,31 @@
 namespace zel {
 
 namespace {
+
+// The CDN's edge checks the token byte for byte as its service issued it, so the token keeps
+// every character a query may carry ("=", "~", "*", "/", its own escapes). Only what would end
+// the item or the query, and what no URL may hold, is escaped.
+std::string tokenAsIssued(std::string_view token) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(token.size());
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const char c = token[i];
+        const bool ownEscape = c == '%' && i + 2 < token.size() &&
+                               platform::hexDigitValue(token[i + 1]) >= 0 &&
+                               platform::hexDigitValue(token[i + 2]) >= 0;
+        if (ownEscape ||
+            (c != '&' && platform::isInCharacterSet(c, platform::CharacterSet::urlQueryAllowed))) {
+            result.push_back(c);
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        result.push_back('%');
+        result.push_back(digits[byte >> 4]);
+        result.push_back(digits[byte & 0x0F]);
+    }
+    return result;
+}
 
 std::optional<std::string> attributeText(const pugi::xml_node& node, const char* name) {
     const auto attribute = node.attribute(name);
@@ -38,10 +64,10 @@ ZelAkamaiStreamAccess ZelAkamaiStreamAccessParser::parse(const std::vector<std::
     reply.comment = attributeText(token, "comment");
     if (reply.status != ZelAkamaiStreamAccessStatus::success)
         return reply;
-    // The token goes in as a query item of its own, escaped: whatever it holds cannot change
-    // the URL's structure, and a URL that has a query keeps its one "?".
+    // A URL that has a query keeps its one "?": the token becomes its last item.
     if (auto url = parseHttpUrl(attributeText(token, "url").value_or(std::string())))
-        reply.streamUrl = url->appendingQueryItem("hdnea", reply.authentication.value_or(""));
+        reply.streamUrl = url->appendingPercentEncodedQueryItem(
+            "hdnea=" + tokenAsIssued(reply.authentication.value_or("")));
     return reply;
 }
 

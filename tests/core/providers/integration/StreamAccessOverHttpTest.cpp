@@ -88,7 +88,7 @@ TEST_F(StreamAccessOverHttp, NamedTokenEndpointIsAskedDirectly) {
         {{"akmaiStreamAccessUrl", server.url("/token/7")}, {"authorization", viewerAuthorization}});
     ASSERT_TRUE(outcome.url);
     EXPECT_EQ(outcome.url->absoluteString(),
-              server.url("/media/master.m3u8?v=3&hdnea=st%3D1~exp%3D2~hmac%3Dab"));
+              server.url("/media/master.m3u8?v=3&hdnea=st=1~exp=2~hmac=ab"));
     ASSERT_EQ(server.requestCount(), 1u);
     const auto sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "GET");
@@ -126,7 +126,7 @@ TEST_F(StreamAccessOverHttp, TokenRoadFollowsTheEndpointTheServiceNames) {
     auto outcome = streamUrl(
         {{"streamAccessUrl", server.url("/access/7")}, {"authorization", viewerAuthorization}});
     ASSERT_TRUE(outcome.url);
-    EXPECT_EQ(outcome.url->absoluteString(), server.url("/media/m.m3u8?hdnea=a%26b%3Dc?d"));
+    EXPECT_EQ(outcome.url->absoluteString(), server.url("/media/m.m3u8?hdnea=a%26b=c?d"));
     EXPECT_EQ(outcome.url->queryItems().back().value, "a&b=c?d");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);

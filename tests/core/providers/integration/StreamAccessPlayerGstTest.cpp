@@ -44,8 +44,10 @@ TEST(StreamAccessPlayerOverGstreamer, ConfigurationWithStreamAccessInputPlays) {
         return test::ScriptedReply::withStatus(200, R"({"code":0,"data":{"stream-access":[")" +
                                                         server.url("/token/4711") + R"("]}})");
     });
+    // A token as the CDN's service issues it: the edge checks these very bytes.
+    const std::string token = "exp=1767225600~acl=/alt/*~hmac=9f86d081884c7d659a2feaa0c55ad015";
     server.reply("GET", "/token/4711", 200,
-                 R"(<data><token status="0" auth="exp=99~hmac=f00d" url=")" +
+                 R"(<data><token status="0" auth=")" + token + R"(" url=")" +
                      server.url("/alt/master.m3u8") + R"("/></data>)");
 
     auto config = ZelPlayerConfig::create(std::string()); // the stream URL comes from the service
@@ -70,10 +72,10 @@ TEST(StreamAccessPlayerOverGstreamer, ConfigurationWithStreamAccessInputPlays) {
                                << log->failure->technicalDescription().value_or("");
     EXPECT_TRUE(log->active);
 
-    // The pipeline asked for the playlist with the token and the composer's items.
+    // The pipeline asked for the playlist with the token as issued and the composer's items.
     const auto playlists = server.requestsTo("GET", "/alt/master.m3u8");
     ASSERT_FALSE(playlists.empty());
-    EXPECT_EQ(playlists.front().query, "hdnea=exp%3D99~hmac%3Df00d&dw=600");
+    EXPECT_EQ(playlists.front().query, "hdnea=" + token + "&dw=600");
     EXPECT_EQ(server.requestsTo("POST", "/access/4711").size(), 1u);
 
     bool released = false;

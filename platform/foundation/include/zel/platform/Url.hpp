@@ -70,6 +70,10 @@ public:
     Url withQueryItems(const std::vector<QueryItem>& items) const;
     /// Adds one item after the existing query, which is kept as written.
     Url appendingQueryItem(const std::string& name, const std::optional<std::string>& value) const;
+    /// Adds `item` as the caller wrote it, escapes and all, after the existing query, which is
+    /// kept as written: for values that a server checks byte for byte. None when the result is
+    /// no URL.
+    std::optional<Url> appendingPercentEncodedQueryItem(std::string_view item) const;
     /// Adds `component` (escaped for a path) after the path, with one '/' between them.
     Url appendingPathComponent(const std::string& component) const;
 
