@@ -64,8 +64,13 @@ std::vector<ViewPtr> ZelChromeCastDefaultExpandedController::boundControls() con
 void ZelChromeCastDefaultExpandedController::setBinding(
     std::shared_ptr<ZelPlayerControlBinding> binding) {
     auto previous = std::exchange(binding_, std::move(binding));
-    if (previous)
+    if (previous) {
+        // A drag of the slider that outlives its binding (the cast ended, the controller went)
+        // is cancelled as a lost touch would be: left running, its scrub would keep the
+        // receiver's reports from every control of the binding.
+        progressSlider_->sendActions(touchCancel);
         previous->unbind(boundControls());
+    }
     if (!binding_)
         return;
     binding_->bindThumbNailImageView(imageView_);

@@ -31,6 +31,7 @@ SessionManager* ZelChromeCastErrorListener::sessionManager() const {
 }
 
 void ZelChromeCastErrorListener::setupObservers() {
+    ++listeningPeriod_;
     listening_ = true;
     auto self = shared_from_this();
     channel_->add(self);
@@ -41,6 +42,11 @@ void ZelChromeCastErrorListener::setupObservers() {
 }
 
 void ZelChromeCastErrorListener::removeObservers() {
+    ++listeningPeriod_;
+    stopListening();
+}
+
+void ZelChromeCastErrorListener::stopListening() {
     listening_ = false;
     channel_->remove(shared_from_this());
     if (auto* manager = sessionManager())
@@ -48,11 +54,17 @@ void ZelChromeCastErrorListener::removeObservers() {
 }
 
 void ZelChromeCastErrorListener::processError(const ZelError& error) {
-    platform::RunLoop::main()->post([weak = weak_from_this(), error] {
-        if (auto self = weak.lock()) {
-            self->errorRelay_.accept(error);
-            self->removeObservers();
-        }
+    // A session that ends with an error also ends the casting: the media session deactivates
+    // the channel at once, and the library may still report the failure to this listener
+    // after that. Kept, the error would wait in the relay for the next cast to the channel.
+    if (!listening_)
+        return;
+    platform::RunLoop::main()->post([weak = weak_from_this(), error, period = listeningPeriod_] {
+        auto self = weak.lock();
+        if (!self || self->listeningPeriod_ != period)
+            return;
+        self->errorRelay_.accept(error);
+        self->stopListening();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "zel/platform/cast/SessionManager.hpp"
 #include "zel/platform/rx/ValueRelay.hpp"
 
+#include <cstdint>
 #include <memory>
 
 namespace zel {
@@ -32,7 +33,8 @@ public:
     void removeObservers();
     /// Between `setupObservers` and `removeObservers` (or the publishing of an error).
     bool isListening() const { return listening_; }
-    /// Publishes `error` on the main loop, then stops listening.
+    /// Publishes `error` on the main loop, then stops listening. A listener that is not
+    /// listening, or that its owner stops before the loop gets there, publishes nothing.
     void processError(const ZelError& error);
 
     const std::shared_ptr<ZelChromeCastMessageChannel>& channel() const { return channel_; }
@@ -46,6 +48,7 @@ private:
     /// The library reports one failure in two forms (session and cast session); it is one
     /// error.
     void sessionFailed(const std::shared_ptr<platform::cast::Session>& session);
+    void stopListening();
 
     void sessionManagerDidFailToStartSession(platform::cast::SessionManager&,
                                              const std::shared_ptr<platform::cast::Session>&,
@@ -66,6 +69,9 @@ private:
     std::weak_ptr<platform::cast::CastContext> context_;
     std::weak_ptr<platform::cast::Session> lastFailedSession_;
     bool listening_ = false;
+    /// Counts the owner's starts and stops: an error waiting for the loop is published only
+    /// while the listening it was reported in goes on.
+    std::uint64_t listeningPeriod_ = 0;
 };
 
 } // namespace zel

@@ -88,6 +88,9 @@ void ZelMediaSessionControllerChromeCast::seek(double fraction,
     seekSequence_ = std::move(sequence);
     if (seekSequence_ && seekSequence_->state() == ZelSeekSequenceState::initialized) {
         seekSequence_->startSequence();
+        // A seeking period still open from an earlier request becomes the scrub's, which
+        // ends only when the finger lifts.
+        seekingSignalled_ = false;
         seekSequence_->setCompletion([weak = weak_from_this()] {
             if (auto self = weak.lock())
                 self->endScrub();

@@ -89,4 +89,30 @@ TEST_F(CastRoundTripTest, ThereAndBack) {
     releaseAndSettle(player);
 }
 
+// The receiver is lost with an error while the stream plays there: the device takes the stream
+// back, and a later cast to a receiver starts afresh instead of failing on the lost session.
+TEST_F(CastRoundTripTest, ALostReceiverLeavesNoErrorForTheNextCast) {
+    auto player = inlinePlayer(vodConfig());
+    player->start();
+    sim.advance(1.0);
+    const auto session = ZelPlayerTestPeer::mediaSession(*player);
+    ASSERT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
+    const auto local = session->selectedSessionController();
+    ASSERT_TRUE(ZelChromeCastConnection::make()->connectWith(tv->device()));
+    sim.runUntilIdle();
+    const auto cast = session->selectedSessionController();
+    ASSERT_NE(cast, local);
+
+    tv->endSession(CastError{CastErrorCode::timeout, "lost"});
+    sim.runUntilIdle();
+    ASSERT_EQ(session->selectedSessionController(), local);
+
+    ASSERT_TRUE(ZelChromeCastConnection::make()->connectWith(tv->device()));
+    sim.runUntilIdle();
+    EXPECT_EQ(session->selectedSessionController(), cast);
+    EXPECT_FALSE(player->state()->isError()) << toString(*player->state());
+    EXPECT_EQ(tv->commands.back(), "play");
+    releaseAndSettle(player);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "CastWidgetTestSupport.hpp"
 
+#include "zel/cast/ZelChromeCastDefaultExpandedController.hpp"
+#include "zel/cast/ZelChromeCastDefaultMiniController.hpp"
 #include "zel/controls/ZelMultistateButton.hpp"
 #include "zel/controls/ZelPlayerControlBinder.hpp"
 #include "zel/controls/ZelPlayerControlBinding.hpp"
@@ -392,4 +394,44 @@ TEST_F(WidgetControllerTest, TheRotationStaysHeldWhileAnyExpandedControllerShows
     EXPECT_TRUE(rule->execute());
     first.reset();
     EXPECT_TRUE(rule->execute());
+}
+
+// The cast ends while the viewer drags the expanded controller's slider: the drag goes with
+// the controller, and the next cast's mini controller follows the receiver again.
+TEST_F(WidgetControllerTest, ACastEndingInTheMiddleOfAScrubLeavesTheNextCastFollowed) {
+    auto w = widget(pushUpAndPresent());
+    startCasting();
+    w->miniControllerWasClicked();
+    auto expanded = std::dynamic_pointer_cast<ZelChromeCastDefaultExpandedController>(
+        w->expandedControllerInstance());
+    ASSERT_TRUE(expanded);
+    auto playing = status(1);
+    platform::cast::MediaInformation information;
+    information.streamType = platform::cast::MediaStreamType::buffered;
+    information.streamDuration = 600;
+    playing.mediaInformation = information;
+    playing.streamPosition = 120;
+    tv->sendStatus(playing);
+    sim.runUntilIdle();
+    const auto slider = parts(*expanded).progressSlider();
+    slider->sendActions(touchDown);
+    slider->setValue(0.5);
+    slider->sendActions(valueChanged);
+    sim.runUntilIdle();
+
+    tv->endSession();
+    sim.runUntilIdle();
+    ASSERT_EQ(w->widgetState(), ZelChromeCastWidgetState::hidden);
+    expanded.reset();
+    sim.advance(2.0);
+
+    startCasting();
+    ASSERT_EQ(w->widgetState(), ZelChromeCastWidgetState::mini);
+    auto mini =
+        std::dynamic_pointer_cast<ZelChromeCastDefaultMiniController>(w->miniControllerInstance());
+    ASSERT_TRUE(mini);
+    tv->sendMessage("urn:x-cast:zelpy.streamPositionData",
+                    R"({"type":"vod","currentTime":150,"details":{"duration":600}})");
+    sim.runUntilIdle();
+    EXPECT_FLOAT_EQ(parts(*mini).progressBar()->progress(), 0.25f);
 }

@@ -223,6 +223,24 @@ TEST_F(CastCommandsTest, OverlappingSeeksEndAfterTheLastOne) {
     EXPECT_EQ(delegate->only("position").size(), 1u);
 }
 
+// A tap on the slider and a drag right after it: the seeking that the tap began is the drag's
+// now, and it ends only when the finger lifts.
+TEST_F(CastCommandsTest, AScrubRightAfterASeekEndsOnlyWithTheScrub) {
+    playingChannel();
+    position(R"({"type":"vod","currentTime":0,"details":{"duration":600}})");
+    delegate->signals.clear();
+    channel->seek(0.2, nullptr, nullptr);
+    sim.advance(0.5);
+    auto sequence = ZelSeekSequence::create();
+    channel->seek(0.3, sequence, nullptr);
+    sim.advance(2.0);
+    EXPECT_EQ(delegate->only("seeking"),
+              (std::vector<std::string>{"seekingDidStart", "seekingDidStart"}));
+    sequence->endSequence();
+    EXPECT_EQ(delegate->only("seeking"),
+              (std::vector<std::string>{"seekingDidStart", "seekingDidStart", "seekingDidEnd"}));
+}
+
 TEST_F(CastCommandsTest, MediaStatusSteps) {
     struct Case {
         const char* name;
