@@ -227,6 +227,38 @@ TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
     EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
 }
 
+// Hosts read the session of the current road and the binding of the player's life.
+TEST_F(PlayerTest, HostsReadTheMediaSessionAndTheControlBinding) {
+    class SessionAnnouncements : public ZelPlayerObserver {
+    public:
+        std::vector<std::shared_ptr<ZelMediaSession>> sessions;
+        void
+        zelPlayerInitializesMediaSession(ZelPlayer&,
+                                         const std::shared_ptr<ZelMediaSession>& session) override {
+            sessions.push_back(session);
+        }
+    };
+    auto announcements = std::make_shared<SessionAnnouncements>();
+    auto player = inlinePlayer(vodConfig());
+    player->add(announcements);
+    const std::shared_ptr<ZelPlayerControlBinding> binding = player->controlBinding();
+    ASSERT_TRUE(binding);
+    EXPECT_FALSE(player->mediaSession());
+
+    player->start();
+    sim.advance(1.0);
+    ASSERT_EQ(announcements->sessions.size(), 1u);
+    EXPECT_EQ(player->mediaSession(), announcements->sessions[0]);
+    EXPECT_TRUE(player->mediaSession()->state()->isActive());
+    player->replace(vodConfig());
+    EXPECT_FALSE(player->mediaSession());
+    EXPECT_EQ(player->controlBinding(), binding);
+
+    releaseAndSettle(player);
+    EXPECT_FALSE(player->controlBinding());
+    EXPECT_FALSE(player->mediaSession());
+}
+
 TEST_F(PlayerTest, MasterRules) {
     auto first = inlinePlayer(vodConfig(false));
     auto second = inlinePlayer(vodConfig(false));
