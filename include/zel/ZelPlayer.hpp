@@ -159,6 +159,12 @@ public:
 
     /// The loaded configuration (after the configuration delegate); none before it loaded.
     std::shared_ptr<ZelPlayerConfig> config() const { return config_; }
+    /// The session of the current road: none until the stream URL is resolved, and again after
+    /// every reset.
+    std::shared_ptr<ZelMediaSession> mediaSession() const { return mediaSession_; }
+    /// The binding of the controls to the playback, one for the player's life; none once
+    /// released.
+    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const { return controlBinding_; }
 
     // The host's delegates, held until release. Unset: the built-in layers and the loaded
     // configuration as it is, and the preview starts playback when tapped.
@@ -244,10 +250,7 @@ private:
     void releaseAsset();
     void notifyObservers(const std::function<void(ZelPlayerObserver&)>& event);
 
-    // The parts a host reaches through the player's own calls, the observer events and the
-    // control layer's access.
-    std::shared_ptr<ZelMediaSession> mediaSession() const { return mediaSession_; }
-    std::shared_ptr<ZelPlayerControlBinding> controlBinding() const { return controlBinding_; }
+    // The parts a host reaches through the player's own calls and the control layer's access.
     std::shared_ptr<ZelLayerManager> layerManager() const { return layerManager_; }
     std::shared_ptr<ZelPlayerMode> mode() const { return mode_; }
 

@@ -7,8 +7,6 @@ namespace zel {
 namespace {
 
 template <class T> struct Getter { using type = std::shared_ptr<T> (ZelPlayer::*)() const; };
-struct MediaSession : Getter<ZelMediaSession> {};
-struct ControlBinding : Getter<ZelPlayerControlBinding> {};
 struct LayerManager : Getter<ZelLayerManager> {};
 struct Mode : Getter<ZelPlayerMode> {};
 
@@ -18,17 +16,15 @@ template <class Tag> auto call(const ZelPlayer& player) {
 
 } // namespace
 
-template struct test::PrivateMemberGrant<MediaSession, &ZelPlayer::mediaSession>;
-template struct test::PrivateMemberGrant<ControlBinding, &ZelPlayer::controlBinding>;
 template struct test::PrivateMemberGrant<LayerManager, &ZelPlayer::layerManager>;
 template struct test::PrivateMemberGrant<Mode, &ZelPlayer::mode>;
 
 std::shared_ptr<ZelMediaSession> ZelPlayerTestPeer::mediaSession(const ZelPlayer& p) {
-    return call<MediaSession>(p);
+    return p.mediaSession();
 }
 
 std::shared_ptr<ZelPlayerControlBinding> ZelPlayerTestPeer::controlBinding(const ZelPlayer& p) {
-    return call<ControlBinding>(p);
+    return p.controlBinding();
 }
 
 std::shared_ptr<ZelLayerManager> ZelPlayerTestPeer::layerManager(const ZelPlayer& p) {

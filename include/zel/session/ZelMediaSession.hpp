@@ -255,7 +255,8 @@ private:
     std::shared_ptr<ZelAdvertisementProvider> advertisementProvider_;
     std::shared_ptr<platform::Timer> adTimer_;
     std::int64_t passedPlaybackTime_ = 0;
-    // The slot handed to the provider last: a provider may end it with an empty list.
+    // The slot handed to the provider last, until it ends; a provider may end it with an
+    // empty list.
     std::optional<ZelAdSlotType> requestedSlotType_;
     /// A post-roll ended while suspended: the session completes on `resume`.
     bool completeOnResume_ = false;

@@ -194,7 +194,9 @@ void ZelPlayer::stateChanged(const State& state) {
 
 void ZelPlayer::start() {
     ZEL_ASSERT_MAIN_LOOP();
-    if (!state_ || !configConvertable_)
+    // During a presentation's fade the state is still there, but the release has already torn
+    // down what a new road would need, and nothing would close its session.
+    if (!state_ || releasing_ || !configConvertable_)
         return;
     sessionReset();
     initialize(configConvertable_);
@@ -202,7 +204,7 @@ void ZelPlayer::start() {
 
 void ZelPlayer::replace(std::shared_ptr<ZelPlayerConfigConvertible> config) {
     ZEL_ASSERT_MAIN_LOOP();
-    if (!state_)
+    if (!state_ || releasing_)
         return;
     sessionReset();
     configConvertable_ = std::move(config);

@@ -57,7 +57,9 @@ void ZelMediaSession::play() {
 }
 
 void ZelMediaSession::playAfterPrerollCheck() {
-    if (isClosed())
+    // The heartbeat's initialisation answers later: a session suspended meanwhile plays only
+    // when it is resumed.
+    if (isClosed() || isSuspended())
         return;
     std::weak_ptr<ZelMediaSession> weak = weak_from_this();
     loadAdItemSlot(ZelAdSlotType::preroll, [weak] {

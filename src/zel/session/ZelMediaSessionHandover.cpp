@@ -89,10 +89,12 @@ void ZelMediaSession::sessionDidEnd(ZelChromeCastConnection&,
 
 void ZelMediaSession::stopAdvertisement() {
     stopAdTimer();
-    // Only a slot in progress is ended: ending a slot resumes the content, and a provider that
-    // holds no slot (the no-op one) reports an end at once, which would start the old channel
-    // again in the middle of the handover.
-    if (advertisementProvider_ && advertisementProvider_->state() == ZelAdvertisementState::ad)
+    // A slot that was asked for and has not started yet is ended as well: it would start over
+    // the new channel and pause it. Without a slot nothing is stopped: ending a slot resumes
+    // the content, and a provider that holds no slot (the no-op one) reports an end at once,
+    // which would start the old channel again in the middle of the handover.
+    if (advertisementProvider_ &&
+        (requestedSlotType_ || advertisementProvider_->state() == ZelAdvertisementState::ad))
         advertisementProvider_->stop();
 }
 

@@ -165,6 +165,42 @@ TEST_F(PlayerTest, ASecondReleaseDuringThePresentationFadeReturnsAtOnce) {
     EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
 }
 
+// Released from the first call on: a start or a replace during the fade must not begin a
+// road that nothing would end.
+TEST_F(PlayerTest, StartAndReplaceDuringThePresentationFadeDoNothing) {
+    for (const bool replaceFirst : {false, true}) {
+        SCOPED_TRACE(replaceFirst ? "replace, then start" : "start");
+        auto player = ZelPlayerBuilder::shared().createPresentationPlayer(
+            vodConfig(), host, ZelPlayerModeSettingsPresentation{}, rotation);
+        player->start();
+        sim.advance(1.0);
+        auto first = ZelPlayerTestPeer::mediaSession(*player);
+        ASSERT_TRUE(first);
+        std::weak_ptr<ZelMediaSession> firstSession = first;
+        first.reset();
+        int completions = 0;
+        player->release([&] { ++completions; });
+        sim.advance(0.1);
+        ASSERT_EQ(completions, 0) << "the fade is still running";
+        player->add(observer);
+        observer->events.clear();
+        if (replaceFirst)
+            player->replace(vodConfig(true, true, "https://cdn.example.com/other.m3u8"));
+        player->start();
+        player->play();
+        sim.advance(0.1);
+        EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
+        EXPECT_TRUE(observer->events.empty()) << testing::PrintToString(observer->events);
+        sim.advance(2.0);
+        EXPECT_EQ(completions, 1);
+        EXPECT_FALSE(player->state());
+        EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
+        EXPECT_TRUE(firstSession.expired());
+        EXPECT_TRUE(backend->players().empty());
+    }
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
+}
+
 TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
     // The preview polls the event's status once a second. The first answer makes the event
     // live and taps play by itself; the preview fades out. A second answer, slower to come,
@@ -189,6 +225,38 @@ TEST_F(PlayerTest, AStatusAnswerThatLandsAfterReleaseStartsNothing) {
     sim.advance(10.0);
     EXPECT_FALSE(player->state());
     EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
+}
+
+// Hosts read the session of the current road and the binding of the player's life.
+TEST_F(PlayerTest, HostsReadTheMediaSessionAndTheControlBinding) {
+    class SessionAnnouncements : public ZelPlayerObserver {
+    public:
+        std::vector<std::shared_ptr<ZelMediaSession>> sessions;
+        void
+        zelPlayerInitializesMediaSession(ZelPlayer&,
+                                         const std::shared_ptr<ZelMediaSession>& session) override {
+            sessions.push_back(session);
+        }
+    };
+    auto announcements = std::make_shared<SessionAnnouncements>();
+    auto player = inlinePlayer(vodConfig());
+    player->add(announcements);
+    const std::shared_ptr<ZelPlayerControlBinding> binding = player->controlBinding();
+    ASSERT_TRUE(binding);
+    EXPECT_FALSE(player->mediaSession());
+
+    player->start();
+    sim.advance(1.0);
+    ASSERT_EQ(announcements->sessions.size(), 1u);
+    EXPECT_EQ(player->mediaSession(), announcements->sessions[0]);
+    EXPECT_TRUE(player->mediaSession()->state()->isActive());
+    player->replace(vodConfig());
+    EXPECT_FALSE(player->mediaSession());
+    EXPECT_EQ(player->controlBinding(), binding);
+
+    releaseAndSettle(player);
+    EXPECT_FALSE(player->controlBinding());
+    EXPECT_FALSE(player->mediaSession());
 }
 
 TEST_F(PlayerTest, MasterRules) {

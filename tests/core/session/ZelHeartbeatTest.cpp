@@ -257,6 +257,34 @@ TEST_F(HeartbeatTest, StopKeepsCallbacksAndResumeRestartsOnlyFromRest) {
     EXPECT_EQ(heartbeat->ticket(), "T1"); // kept for the next run
 }
 
+// A stopped heartbeat acts on no reply to a request it sent before the stop; it keeps its
+// callbacks for the next start.
+TEST_F(HeartbeatTest, StopDropsThePendingInitialisationAndValidation) {
+    sim.http().reply("*", initUrl, 200, R"({"data":"late"})", {}, 5.0);
+    auto heartbeat = make();
+    start(heartbeat);
+    heartbeat->stop();
+    sim.advance(10);
+    EXPECT_EQ(calls.initialized, 0);
+    EXPECT_EQ(heartbeat->ticket(), std::nullopt);
+    expectDead(*heartbeat);
+
+    auto validating = active(10);
+    sim.http().reply("*", validateUrl, 401, "", {}, 3.0);
+    sim.advance(10); // validation sent, its failure due in 3 s
+    validating->stop();
+    sim.advance(3);
+    EXPECT_TRUE(calls.invalid.empty());
+    expectDead(*validating);
+
+    sim.http().reply("*", initUrl, 200, R"({"data":"T2"})");
+    start(validating);
+    sim.runUntilIdle();
+    EXPECT_EQ(calls.initialized, 2);
+    EXPECT_EQ(validating->state(), ZelHeartbeatState::active);
+    validating->reset();
+}
+
 TEST_F(HeartbeatTest, ResetDropsPendingAndStaleReplies) {
     sim.http().reply("*", initUrl, 200, R"({"data":"late"})", {}, 5.0);
     auto heartbeat = make();

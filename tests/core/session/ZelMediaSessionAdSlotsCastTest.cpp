@@ -1,3 +1,4 @@
+#include "zel/providers/ZelAdvertisementProviderIMA.hpp"
 #include "zel/session/ZelChromeCastConnection.hpp"
 #include "zel/session/ZelChromeCastPlaybackChannel.hpp"
 #include "zel/session/ZelMediaSession.hpp"
@@ -7,6 +8,8 @@
 #include "zel/testing/component/SessionTestSupport.hpp"
 #include "zel/testing/component/ZelMediaSessionTestPeer.hpp"
 #include "zel/testing/component/ZelPlayerTestPeer.hpp"
+
+#include <algorithm>
 
 using namespace zel;
 using namespace zel::platform::av;
@@ -109,5 +112,41 @@ TEST_F(CastAdSlotTest, NoSlotWhileTheCastChannelIsSelected) {
     EXPECT_TRUE(ads.requests.empty());
     EXPECT_FALSE(player->controlLayer(ZelLayerType::ad));
     EXPECT_EQ(config->advertisement()->adItems.size(), 3u);
+    releaseAndSettle(player);
+}
+
+// A pre-roll that is asked for but has not begun when the stream goes to the receiver is
+// called off with the handover: its ad layer goes, the content goes on on the receiver, and
+// the ad never starts to pause it there.
+TEST_F(CastAdSlotTest, APrerollNotYetStartedEndsWithTheHandover) {
+    ZelPlayerBuilder::shared().addAdvertisementProvider<ZelAdvertisementProviderIMA>();
+    const std::string tag = "https://ads.example/preroll-slow.xml";
+    platform::ads::ScriptedAdTag slow;
+    slow.loadDelay = 3.0;
+    sim.ads().script(tag, slow);
+    auto config = vodConfig();
+    config->advertisement()->enabled = true;
+    auto preroll = adItem(ZelAdSlotType::preroll, "preroll-slow");
+    preroll.url = tag;
+    config->advertisement()->adItems = {preroll};
+    auto player = inlinePlayer(config);
+    player->start();
+    sim.advance(1.0);
+    auto session = ZelPlayerTestPeer::mediaSession(*player);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(sim.ads().requests.size(), 1u);
+    ASSERT_TRUE(player->controlLayer(ZelLayerType::ad));
+    ASSERT_EQ(session->advertisementProvider()->state(), ZelAdvertisementState::playback);
+
+    player->setIsMaster(true); // the master finds the cast session and hands over
+    auto selected = session->selectedSessionController();
+    ASSERT_TRUE(selected);
+    ASSERT_EQ(selected->type(), ZelMediaPlaybackChannelType::chromeCast);
+    sim.advance(10.0);
+    EXPECT_FALSE(player->controlLayer(ZelLayerType::ad));
+    EXPECT_EQ(session->advertisementProvider()->state(), ZelAdvertisementState::playback);
+    EXPECT_EQ(std::count(receiver->commands.begin(), receiver->commands.end(), "pause"), 0)
+        << testing::PrintToString(receiver->commands);
+    EXPECT_EQ(receiver->commands.back(), "play") << testing::PrintToString(receiver->commands);
     releaseAndSettle(player);
 }

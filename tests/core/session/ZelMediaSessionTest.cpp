@@ -387,6 +387,44 @@ TEST_F(StalledHeartbeatSessionTest, PlayWaitsAndSuspendsWithTheInitialisationErr
     EXPECT_EQ(player()->rate(), 0.0);
 }
 
+// A session suspended while its heartbeat still waits for the initialisation reply stays
+// still when the reply comes, whether the suspension stopped the heartbeat or left external
+// playback going; the resume plays it.
+TEST_F(SessionTest, ASuspensionDuringTheHeartbeatInitialisationHoldsWhenTheReplyComes) {
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external ? "external playback goes on" : "stopped");
+        if (external)
+            SimAudioSession::shared()->simulateRouteChange({{{AudioPortType::hdmi, "TV"}}});
+        enableHeartbeat(30.0);
+        sim.http().reply("*", kHeartbeatInit, 200, R"({"data":"T1"})", {}, 5.0);
+        SimMediaScript longClip;
+        longClip.duration = 600.0;
+        start(longClip);
+        session->play();
+        sim.advance(1.0);
+        ASSERT_EQ(config->heartbeat()->state(), ZelHeartbeatState::initializing);
+        session->suspend({}, external);
+        sim.advance(10.0);
+        EXPECT_EQ(state(), "suspended playOnResume");
+        EXPECT_EQ(player()->rate(), 0.0);
+        if (!external) {
+            EXPECT_FALSE(config->heartbeat()->hasValidationTimer());
+            sim.advance(60.0);
+            EXPECT_TRUE(sim.http().requestsTo("*", kHeartbeatValidate).empty());
+        }
+
+        session->resume(false);
+        sim.advance(10.0);
+        EXPECT_EQ(state(), "active playing");
+        EXPECT_EQ(player()->rate(), 1.0);
+        EXPECT_EQ(config->heartbeat()->state(), ZelHeartbeatState::active);
+        session->close();
+        session.reset();
+        asset->release();
+        asset.reset();
+    }
+}
+
 TEST_F(SessionTest, AutoplayWaitsForTheStartDateSeekAndForALiveEvent) {
     SimMediaScript script;
     script.duration = 60.0;

@@ -123,6 +123,12 @@ void ZelHeartbeat::start(OnInitialized onInitialized, OnInvalid onInvalid) {
 void ZelHeartbeat::stop() {
     stopValidationTimer();
     state_ = ZelHeartbeatState::inactive;
+    // A reply to a request sent before the stop would make the heartbeat active again, or
+    // report a failure, behind the back of the session that stopped it. The callbacks stay for
+    // a later resume.
+    disposeBag_ = std::make_unique<platform::rx::DisposeBag>();
+    validationInFlight_ = false;
+    ++run_;
 }
 
 void ZelHeartbeat::resume() {

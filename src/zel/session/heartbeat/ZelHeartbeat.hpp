@@ -110,7 +110,7 @@ private:
     OnInitialized onInitialized_;
     OnInvalid onInvalid_;
     std::shared_ptr<platform::Timer> validationTimer_;
-    // Each reset starts a new run; replies of an earlier run are not acted on.
+    // Each stop or reset starts a new run; replies of an earlier run are not acted on.
     std::uint64_t run_ = 0;
     bool validationInFlight_ = false;
 };

@@ -6,8 +6,8 @@
 
 namespace zel {
 
-/// Reads the parts a player keeps to itself (its session, binding, layer stack and mode), so
-/// tests can drive and check them.
+/// Reads the parts of a player that tests drive and check: its layer stack and mode, which it
+/// keeps to itself, and its session and binding.
 class ZelPlayerTestPeer {
 public:
     static std::shared_ptr<ZelMediaSession> mediaSession(const ZelPlayer& p);
