@@ -228,6 +228,7 @@ private:
     void initialize(const std::shared_ptr<ZelPlayerConfigConvertible>& source);
     void configLoaded(std::shared_ptr<ZelPlayerConfig> config);
     void addLoadingLayer();
+    bool hasLayerOfType(ZelLayerType type) const;
     void removeLayersOfType(int type);
     void composePreviewLayer(const std::shared_ptr<ZelPlayerConfig>& config);
     void previewOverlayTapped();
@@ -273,9 +274,6 @@ private:
     bool streamRequested_ = false;
     // Set from the first release on: a mode that fades out keeps the state until it is done.
     bool releasing_ = false;
-    // The first playing state of a session adds the control layer and the watermark and
-    // reports readiness; later ones (a resume) must not repeat that.
-    bool sessionHasPlayed_ = false;
     std::shared_ptr<ZelPlayerRotation> rotation_;
     std::shared_ptr<SessionBridge> sessionBridge_;
     std::shared_ptr<ModeBridge> modeBridge_;

@@ -251,6 +251,11 @@ void ZelPlayer::addLoadingLayer() {
         layerManager_->insert(view, ZelLayerType::loading, false);
 }
 
+bool ZelPlayer::hasLayerOfType(ZelLayerType type) const {
+    const auto stacked = layerManager_ ? layerManager_->layers(type) : std::nullopt;
+    return stacked && !stacked->empty();
+}
+
 void ZelPlayer::removeLayersOfType(int type) {
     layerManager_->removeLayers(static_cast<ZelLayerType>(type), false);
 }
@@ -399,7 +404,6 @@ void ZelPlayer::createMediaSession(std::shared_ptr<ZelURLAsset> asset,
         *factories_.analytics, layerManager_, isMasterRelay_.asObservable());
     pendingAsset_.reset(); // the session owns the asset from here
     mediaSession_ = session;
-    sessionHasPlayed_ = false;
     session->add(sessionBridge_);
     subscribeOnMediaSessionState(session);
     setState(State::initializing(InitializingState::initializingMediaSession));
@@ -432,10 +436,11 @@ void ZelPlayer::mediaSessionStateChanged(const std::shared_ptr<ZelMediaSession>&
             setState(State::readyToPlay(session));
             return;
         }
-        if (active->state == ZelMediaSessionPlayingState::playing && !sessionHasPlayed_) {
-            sessionHasPlayed_ = true;
+        // Only while no control layer is stacked: a later playing state (after a pause, a
+        // resume) keeps the one there, and so does a layer the host stacked itself.
+        if (active->state == ZelMediaSessionPlayingState::playing &&
+            !hasLayerOfType(ZelLayerType::defaultControlLayer))
             addControlLayer(session);
-        }
         removeLayersOfType(static_cast<int>(ZelLayerType::loading));
         setState(State::activeMediaSession(session));
     } else if (auto* suspended = current.asSuspended()) {

@@ -74,6 +74,36 @@ TEST_F(WithBundle, EveryKindHasAnEnglishMessageAndTechnicalLine) {
     }
 }
 
+TEST_F(WithBundle, EveryInterfaceKeyHasAnEnglishText) {
+    // A key without a text reaches the viewer as the key itself.
+    auto table = platform::StringsTable::load(ZEL_RESOURCES_DIR "/en.lproj/Localizable.strings");
+    for (const char* key : {"ACTION_RETRY",
+                            "Zel_ERROR_TITLE",
+                            "Zel_INFO_TITLE",
+                            "SEEK_SECONDS",
+                            "EXTERNAL_PLAYBACK_CASTS_TO",
+                            "PLAYER_MESSAGE_STREAM_ENDED",
+                            "PLAYER_MESSAGE_STREAM_STARTS_SOON",
+                            "PLAYER_MESSAGE_ALTERNATIVE_AUDIO_TRACKS",
+                            "PLAYER_MESSAGE_CANCEL",
+                            "PLAYER_MESSAGE_WATCH_AGAIN",
+                            "PLAYER_MESSAGE_NEXT_ITEM",
+                            "PLAYER_MESSAGE_NEXT_ITEM_IN",
+                            "PLAYER_MESSAGE_RELATED_VIDEOS",
+                            "PLAYER_MESSAGE_FEATURE_PROMOTION",
+                            "PLAYER_MESSAGE_FEATURE_ACCESS_DENIED",
+                            "CHROMECAST_AVAILABLE_DEVICES",
+                            "CHROMECAST_CASTS_ON",
+                            "CHROMECAST_CLOSE_CONNECTION",
+                            "CHROMECAST_CONNECTING_DEVICE",
+                            "CHROMECAST_NOT_CONNECTED",
+                            "CHROMECAST_NO_MEDIA_SELECTED",
+                            "CHROMECAST_STOP_CASTING"}) {
+        auto text = table.lookup(key);
+        EXPECT_TRUE(text && !text->empty() && *text != key) << key;
+    }
+}
+
 TEST_F(WithBundle, OverridesReplaceOnlyTheFieldsGiven) {
     use(ZEL_TEST_DATA_DIR "/bundle", "en");
     auto e = errorWith(ZelErrorType::heartbeatInitError, "Text", 42);

@@ -1,5 +1,7 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
+#include "zel/layers/ZelPlayerControlLayer.hpp"
+#include "zel/platform/ui/View.hpp"
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/testing/component/PlayerTestSupport.hpp"
@@ -18,6 +20,27 @@ bool hasLayer(const ZelPlayer& player, ZelLayerType type) {
     auto layers = ZelPlayerTestPeer::layerManager(player)->layers(type);
     return layers && !layers->empty();
 }
+
+/// A control layer of the host's own, stacked with `replaceControlLayer`.
+class HostControlLayer : public platform::ui::View, public ZelPlayerControlLayer {
+public:
+    static std::shared_ptr<HostControlLayer> create() { return View::make<HostControlLayer>(); }
+    std::shared_ptr<platform::ui::View> layerView() override { return shared(); }
+    std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return sizeClass_; }
+    void setPlayerSizeClass(std::shared_ptr<ZelSizeClass> s) override { sizeClass_ = s; }
+    void reset() override {}
+    std::shared_ptr<ZelControlLayerPlayerAccess> relatedPlayer() const override { return nullptr; }
+    void setRelatedPlayer(std::shared_ptr<ZelControlLayerPlayerAccess>) override {}
+    std::shared_ptr<ZelPlayerConfig> playerConfig() const override { return nullptr; }
+    void setPlayerConfig(std::shared_ptr<ZelPlayerConfig>) override {}
+
+protected:
+    friend class platform::ui::View;
+    HostControlLayer() : View(platform::ui::Rect{}) {}
+
+private:
+    std::shared_ptr<ZelSizeClass> sizeClass_;
+};
 
 } // namespace
 
@@ -39,6 +62,34 @@ TEST_F(PlayerTest, AutoplayLiveRoadPassesEveryInitialisingStateToActiveSession) 
                 "state activeMediaSession"}));
     EXPECT_FALSE(hasLayer(*player, ZelLayerType::loading));
     EXPECT_TRUE(ZelPlayerTestPeer::mediaSession(*player));
+    releaseAndSettle(player);
+}
+
+// The player adds its control layer on a playing state only while none is stacked: a layer the
+// host stacked first stays, and one the host took away comes back with the next play.
+TEST_F(PlayerTest, TheControlLayerIsAddedWhileNoneIsStacked) {
+    auto player = inlinePlayer(vodConfig(false));
+    player->start();
+    sim.advance(1.0);
+    ASSERT_TRUE(player->state()->isInitializing(ZelPlayerInitializingState::configProvided));
+    auto hostLayer = HostControlLayer::create();
+    player->replaceControlLayer(hostLayer);
+
+    player->play();
+    sim.advance(1.0);
+    ASSERT_TRUE(player->state()->isActiveMediaSession()) << toString(*player->state());
+    auto stacked = player->controlLayer(ZelLayerType::defaultControlLayer);
+    ASSERT_TRUE(stacked && stacked->size() == 1u);
+    EXPECT_EQ(stacked->front().get(), hostLayer.get());
+
+    player->removeLayer(hostLayer, ZelLayerType::defaultControlLayer, false);
+    player->pause();
+    sim.advance(1.0);
+    player->play();
+    sim.advance(1.0);
+    stacked = player->controlLayer(ZelLayerType::defaultControlLayer);
+    ASSERT_TRUE(stacked && stacked->size() == 1u);
+    EXPECT_NE(stacked->front().get(), hostLayer.get());
     releaseAndSettle(player);
 }
 

@@ -74,6 +74,15 @@ struct ThrowingParser : ZelParser<std::vector<std::uint8_t>> {
 
 } // namespace
 
+TEST(ZelUrlRequestMethod, MadeFromExactlyItsRawText) {
+    EXPECT_EQ(zelUrlRequestMethodFromRawValue("POST"), ZelUrlRequestMethod::post);
+    EXPECT_EQ(zelUrlRequestMethodFromRawValue("GET"), ZelUrlRequestMethod::get);
+    for (const char* text : {"post", "Get", " GET", "PUT", ""})
+        EXPECT_EQ(zelUrlRequestMethodFromRawValue(text), std::nullopt) << text;
+    EXPECT_STREQ(rawValue(ZelUrlRequestMethod::post), "POST");
+    EXPECT_STREQ(rawValue(ZelUrlRequestMethod::get), "GET");
+}
+
 TEST(ZelUrlRequest, FormEncodingEscapesAllButUnreservedSlashAndQuestionMark) {
     EXPECT_EQ(percentEscaped({{"a b", std::string("x&y/z?")}}), "a%20b=x%26y/z?");
     EXPECT_EQ(

@@ -17,7 +17,7 @@ struct IsoDateFormatter {
 
 /// The player's two date patterns, in the order they are tried: "yyyy-MM-dd'T'HH:mm:ssZZZZZ"
 /// (zone as Z or an offset such as +02:00), then "yyyy-MM-dd HH:mm:ss" (taken as UTC). A new
-/// list on every call. `ZelPlayer::isoDateFormatters()` hands out the same.
+/// list on every call.
 std::vector<IsoDateFormatter> isoDateFormatters();
 
 /// The date of the first of `isoDateFormatters()` that reads the whole text.

@@ -19,10 +19,10 @@ std::shared_ptr<ZelHeartbeat> readHeartbeat(const nlohmann::json* block) {
     double interval = ZelHeartbeat::defaultValidationInterval;
     if (const auto* time = member(object, "time"); time && time->is_number())
         interval = time->get<double>();
-    // Case-sensitive: only "POST" chooses POST.
-    auto method = stringAt(object, "method") == std::optional<std::string>("POST")
-                      ? ZelUrlRequestMethod::post
-                      : ZelUrlRequestMethod::get;
+    // Case-sensitive: only "POST" chooses POST; any other text, "GET" included, gives GET.
+    const auto text = stringAt(object, "method");
+    const auto method = (text ? zelUrlRequestMethodFromRawValue(*text) : std::nullopt)
+                            .value_or(ZelUrlRequestMethod::get);
     return ZelHeartbeat::create(std::nullopt, urlAt("initializeUrl"), urlAt("url"),
                                 boolAt(object, "enabled").value_or(false), interval,
                                 stringAt(object, "ticket"), method);

@@ -10,6 +10,13 @@ const char* rawValue(ZelUrlRequestMethod method) {
     return method == ZelUrlRequestMethod::post ? "POST" : "GET";
 }
 
+std::optional<ZelUrlRequestMethod> zelUrlRequestMethodFromRawValue(std::string_view text) {
+    for (auto method : {ZelUrlRequestMethod::post, ZelUrlRequestMethod::get})
+        if (text == rawValue(method))
+            return method;
+    return std::nullopt;
+}
+
 namespace {
 std::string textOf(const ZelFormValue& value) {
     return std::visit(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zel/ZelUrlRequestMethod.hpp"
 #include "zel/platform/Url.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -16,11 +17,6 @@
 namespace zel {
 
 class ZelDataRequestErrorComposer;
-
-enum class ZelUrlRequestMethod { post, get };
-
-/// "POST" or "GET".
-const char* rawValue(ZelUrlRequestMethod method);
 
 /// A form value, sent in its plain textual rendering (text as itself, integers in decimal,
 /// Booleans as true or false).

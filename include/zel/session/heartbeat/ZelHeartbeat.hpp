@@ -2,7 +2,7 @@
 
 #include "zel/JsonValue.hpp"
 #include "zel/ZelError.hpp"
-#include "zel/core/request/ZelUrlRequest.hpp"
+#include "zel/ZelUrlRequestMethod.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/rx/Single.hpp"
 
@@ -21,6 +21,8 @@ namespace rx {
 class DisposeBag;
 }
 } // namespace platform
+
+class ZelUrlRequest;
 
 enum class ZelHeartbeatType {
     default_,     // initialisation request first, then validation
