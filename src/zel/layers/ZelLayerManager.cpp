@@ -73,13 +73,12 @@ void ZelLayerManager::updateWithOverlay(const std::shared_ptr<ZelPlayerControlLa
         return;
     const auto type = ZelLayerType::defaultControlLayer;
     fadingRemovals_.erase(view.get());
-    if (auto found = sublayer_.find(type);
-        found == sublayer_.end() ||
-        std::find(found->second.begin(), found->second.end(), view) == found->second.end())
-        unregister(view.get());
+    const auto previous = layers(type);
+    // Taken out first: placed again, the layer lies above the one before it, not itself.
+    unregister(view.get());
     addLayer(type, view);
-    if (auto found = sublayer_.find(type); found != sublayer_.end())
-        for (const auto& old : found->second)
+    if (previous)
+        for (const auto& old : *previous)
             if (old != view)
                 old->removeFromSuperview();
     sublayer_[type] = {view};

@@ -250,6 +250,11 @@ TEST_F(ZelLayerManagerTest, ExactlyOneControlLayer) {
     ASSERT_TRUE(manager->layers(ZelLayerType::defaultControlLayer));
     EXPECT_EQ(*manager->layers(ZelLayerType::defaultControlLayer), std::vector<ViewPtr>{second});
     EXPECT_EQ(second->alpha(), 1);
+
+    // Placed again, the control layer keeps its place below the preview.
+    manager->updateWithOverlay(second);
+    EXPECT_EQ(place(second), 1);
+    EXPECT_EQ(*manager->layers(ZelLayerType::defaultControlLayer), std::vector<ViewPtr>{second});
 }
 
 TEST_F(ZelLayerManagerTest, EveryLayerGetsTheSizeClassOfTheContentView) {
