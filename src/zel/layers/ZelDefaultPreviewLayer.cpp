@@ -273,10 +273,13 @@ void ZelDefaultPreviewLayer::updateStatus() {
     std::weak_ptr<ZelDefaultPreviewLayer> weak =
         std::static_pointer_cast<ZelDefaultPreviewLayer>(shared());
     // Failed requests are ignored: the next poll asks again. A reset drops pending replies.
+    // Each tick of the last minute asks anew, so a slow service has several replies on their
+    // way, and they may arrive in any order.
+    const auto request = ++statusRequests_;
     pollBag_->insert(task->asObservable().subscribe(
-        [weak](const std::vector<std::uint8_t>& body) {
+        [weak, request](const std::vector<std::uint8_t>& body) {
             if (auto self = weak.lock())
-                self->applyStatusReply(body);
+                self->applyStatusReply(request, body);
         },
         [](std::exception_ptr) {}));
 }
@@ -296,13 +299,17 @@ ZelDefaultPreviewLayer::readStatusReply(const ZelPlayerConfig::Status& current,
     return status;
 }
 
-void ZelDefaultPreviewLayer::applyStatusReply(const std::vector<std::uint8_t>& body) {
+void ZelDefaultPreviewLayer::applyStatusReply(std::uint64_t request,
+                                              const std::vector<std::uint8_t>& body) {
     static const ZelPlayerConfig::Status defaults;
+    if (request < appliedStatusRequest_)
+        return;
     const auto current = config_ ? config_->status() : nullptr;
     // A new status object: whoever holds the old one keeps what it saw.
     const auto status = readStatusReply(current ? *current : defaults, body);
     if (!status)
         return;
+    appliedStatusRequest_ = request;
     if (config_) {
         config_->setStatus(status);
         updateContent(*config_);

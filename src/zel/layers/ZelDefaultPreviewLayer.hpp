@@ -96,7 +96,7 @@ private:
     void countdownTick();
     void setupUpdateTimer();
     void updateStatus();
-    void applyStatusReply(const std::vector<std::uint8_t>& body);
+    void applyStatusReply(std::uint64_t request, const std::vector<std::uint8_t>& body);
     static void stop(std::shared_ptr<platform::Timer>& timer);
 
     std::shared_ptr<ZelSizeClass> sizeClass_;
@@ -113,6 +113,10 @@ private:
     std::shared_ptr<CountdownView> countdownView_;
     /// Pending status replies; a reset drops them.
     std::unique_ptr<platform::rx::DisposeBag> pollBag_;
+    /// Status requests are numbered as they are sent: a reply to a request older than the
+    /// one whose reply was last applied tells an older state and is not applied.
+    std::uint64_t statusRequests_ = 0;
+    std::uint64_t appliedStatusRequest_ = 0;
 };
 
 } // namespace zel

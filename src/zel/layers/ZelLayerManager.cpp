@@ -56,10 +56,10 @@ void ZelLayerManager::subscribeToSizeClassChange() {
             auto self = weak.lock();
             if (!self)
                 return;
-            for (const auto& [type, views] : self->sublayer_)
-                for (const auto& view : views)
-                    if (auto* layer = asPlayerLayer(view))
-                        layer->setPlayerSizeClass(sizeClass);
+            // A layer may add or take away layers when its size class changes.
+            for (const auto& view : self->registeredViews())
+                if (auto* layer = asPlayerLayer(view); layer && self->isRegistered(view.get()))
+                    layer->setPlayerSizeClass(sizeClass);
         }));
 }
 
@@ -73,13 +73,12 @@ void ZelLayerManager::updateWithOverlay(const std::shared_ptr<ZelPlayerControlLa
         return;
     const auto type = ZelLayerType::defaultControlLayer;
     fadingRemovals_.erase(view.get());
-    if (auto found = sublayer_.find(type);
-        found == sublayer_.end() ||
-        std::find(found->second.begin(), found->second.end(), view) == found->second.end())
-        unregister(view.get());
+    const auto previous = layers(type);
+    // Taken out first: placed again, the layer lies above the one before it, not itself.
+    unregister(view.get());
     addLayer(type, view);
-    if (auto found = sublayer_.find(type); found != sublayer_.end())
-        for (const auto& old : found->second)
+    if (previous)
+        for (const auto& old : *previous)
             if (old != view)
                 old->removeFromSuperview();
     sublayer_[type] = {view};
@@ -248,6 +247,14 @@ void ZelLayerManager::addLayer(ZelLayerType type, const ViewPtr& view) {
     contentView_->insertSubviewAbove(view, below->get());
 }
 
+std::vector<ViewPtr> ZelLayerManager::registeredViews(std::optional<ZelLayerType> except) const {
+    std::vector<ViewPtr> views;
+    for (const auto& [type, registered] : sublayer_)
+        if (type != except)
+            views.insert(views.end(), registered.begin(), registered.end());
+    return views;
+}
+
 bool ZelLayerManager::isRegistered(const View* view) const {
     for (const auto& [type, views] : sublayer_)
         for (const auto& registered : views)
@@ -264,13 +271,11 @@ void ZelLayerManager::unregister(const View* view) {
 }
 
 void ZelLayerManager::reset() {
-    for (const auto& [type, views] : sublayer_) {
-        if (type == ZelLayerType::dismiss)
-            continue;
-        for (const auto& view : views)
-            if (auto* layer = asPlayerLayer(view))
-                layer->reset();
-    }
+    // Every layer registered now is reset once, also when an earlier layer's reset took it
+    // out of the stack: its own timers and subscriptions end either way.
+    for (const auto& view : registeredViews(ZelLayerType::dismiss))
+        if (auto* layer = asPlayerLayer(view))
+            layer->reset();
     std::erase_if(sublayer_, [](const auto& entry) {
         return entry.first != ZelLayerType::playerLayerView && entry.first != ZelLayerType::dismiss;
     });

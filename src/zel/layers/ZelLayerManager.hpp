@@ -86,6 +86,10 @@ private:
     ZelLayerManager();
     void subscribeToSizeClassChange();
     void addLayer(ZelLayerType type, const platform::ui::ViewPtr& view);
+    /// A copy of the registry's views in stack order of their types: layers called from it
+    /// may change the registry.
+    std::vector<platform::ui::ViewPtr>
+    registeredViews(std::optional<ZelLayerType> except = std::nullopt) const;
     bool isRegistered(const platform::ui::View* view) const;
     void unregister(const platform::ui::View* view);
     void fadeOutAndRemove(const platform::ui::ViewPtr& view, Completion completion);

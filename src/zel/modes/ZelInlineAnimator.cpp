@@ -89,8 +89,11 @@ void ZelInlineAnimator::rotateToInline(double, std::shared_ptr<TransitionCoordin
 }
 
 void ZelInlineAnimator::prepareFullscreenTransition() {
+    auto keep = shared_from_this();
     if (auto d = delegate.lock())
         d->animatorWillChangeToState(*this, ZelPlayerModeState::fullscreen);
+    if (isReleased_)
+        return;
     // Where the view is on screen now, before it leaves the container.
     const auto frame = containerView_->convertTo(playerView_->frame(), appWindow_.get());
     appWindow_->addSubview(playerView_);
@@ -109,6 +112,8 @@ void ZelInlineAnimator::prepareFullscreenTransition() {
 
 void ZelInlineAnimator::animateToFullscreen(double angle, std::function<void()> completion) {
     View::setAnimationsEnabled(true);
+    if (isReleased_)
+        return;
     isFullscreen = true;
     const auto windowFrame = appWindow_->frame();
     const double longer = std::max(windowFrame.width(), windowFrame.height());
@@ -147,13 +152,18 @@ void ZelInlineAnimator::animateToFullscreen(double angle, std::function<void()> 
 }
 
 void ZelInlineAnimator::prepareInlineTransition() {
+    auto keep = shared_from_this();
     if (auto d = delegate.lock())
         d->animatorWillChangeToState(*this, ZelPlayerModeState::inline_);
+    if (isReleased_)
+        return;
     backgroundView_->setBackgroundColor(Color::black().withAlpha(0));
 }
 
 void ZelInlineAnimator::animateToInline() {
     View::setAnimationsEnabled(true);
+    if (isReleased_)
+        return;
     appWindow_->setWindowLevel(tmpWindowLevel_);
     isFullscreen = false;
     isInTransition = true;

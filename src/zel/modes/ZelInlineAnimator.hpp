@@ -68,6 +68,11 @@ public:
     void prepareInlineTransition();
     void animateToInline();
 
+    /// Set by the mode's release: a change under way stops where it stands, since the
+    /// delegate may release the mode while it hears that the change begins.
+    void release() { isReleased_ = true; }
+    bool isReleased() const { return isReleased_; }
+
 private:
     ZelInlineAnimator(platform::ui::ViewControllerPtr playerController,
                       platform::ui::ViewPtr playerView, platform::ui::ViewPtr containerView,
@@ -80,6 +85,7 @@ private:
     platform::ui::ViewPtr playerView_;
     platform::ui::ViewPtr backgroundView_;
     double tmpWindowLevel_ = platform::ui::WindowLevel::normal;
+    bool isReleased_ = false;
 };
 
 } // namespace zel

@@ -223,14 +223,16 @@ void ZelPlayerModeInline::receivedFullscreenChangeRequest(
         change(target);
         return;
     }
-    if (animator_->isFullscreen) {
-        animator_->isInTransition = true;
-        animator_->prepareInlineTransition();
-        animator_->animateToInline();
+    // Held here: the observers told that the change begins may release this mode.
+    auto animator = animator_;
+    if (animator->isFullscreen) {
+        animator->isInTransition = true;
+        animator->prepareInlineTransition();
+        animator->animateToInline();
     } else if (isMaster_) {
-        animator_->isInTransition = true;
-        animator_->prepareFullscreenTransition();
-        animator_->animateToFullscreen(0);
+        animator->isInTransition = true;
+        animator->prepareFullscreenTransition();
+        animator->animateToFullscreen(0);
     }
 }
 
@@ -269,13 +271,14 @@ void ZelPlayerModeInline::resume() {
     if (wasLandscape == isLandscape(lastOrientation_) || !settings_.autoLandscapeFullscreen ||
         !isAutoLandscapeFullscreenPossible() || !isMaster_)
         return;
-    animator_->isInTransition = true;
-    if (animator_->isFullscreen) {
-        animator_->prepareInlineTransition();
-        animator_->animateToInline();
+    auto animator = animator_;
+    animator->isInTransition = true;
+    if (animator->isFullscreen) {
+        animator->prepareInlineTransition();
+        animator->animateToInline();
     } else {
-        animator_->prepareFullscreenTransition();
-        animator_->animateToFullscreen(0);
+        animator->prepareFullscreenTransition();
+        animator->animateToFullscreen(0);
     }
 }
 
@@ -286,6 +289,7 @@ void ZelPlayerModeInline::reset() {
 void ZelPlayerModeInline::release(std::function<void()> completion) {
     disposeBag_.reset();
     if (animator_) {
+        animator_->release();
         // Left raised, the host's window would sit above the status bar for good and decide
         // every later rotation in place of the next player's window.
         if (animator_->isFullscreen)

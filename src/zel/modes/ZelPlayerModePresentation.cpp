@@ -130,7 +130,7 @@ void ZelPlayerModePresentation::present() {
         appWindowFadeDuration, [appWindow] { appWindow->setAlpha(0); },
         [weak, target, other](bool) {
             auto self = weak.lock();
-            if (!self || !self->playerController_)
+            if (!self || !self->playerController_ || self->isDismissing_)
                 return;
             auto& device = Device::current();
             if (device.userInterfaceIdiom() != UserInterfaceIdiom::phone) {
@@ -175,7 +175,7 @@ void ZelPlayerModePresentation::endPresentationWait() {
 
 void ZelPlayerModePresentation::presentPlayerView(std::function<void()> completion) {
     endPresentationWait();
-    if (!playerController_)
+    if (!playerController_ || isDismissing_)
         return;
     auto view = playerController_->view();
     View::animate(
@@ -187,7 +187,7 @@ void ZelPlayerModePresentation::presentPlayerView(std::function<void()> completi
 }
 
 void ZelPlayerModePresentation::finishPresentation() {
-    if (!playerController_ || playerController_->isOrientationRestrictionActive)
+    if (!playerController_ || isDismissing_ || playerController_->isOrientationRestrictionActive)
         return;
     playerController_->isOrientationRestrictionActive = true;
     lastOrientation_ = interfaceOrientation(Device::current().orientation());
@@ -284,6 +284,7 @@ void ZelPlayerModePresentation::dismiss(std::function<void()> completion) {
             completion();
         return;
     }
+    isDismissing_ = true;
     // A presentation still waiting for its turn ends here; the animation switch it turned
     // off comes back on.
     if (disposeBagPresentation_ || presentationTimer_) {

@@ -81,6 +81,8 @@ private:
     std::unique_ptr<platform::rx::DisposeBag> disposeBag_;
     std::unique_ptr<platform::rx::DisposeBag> disposeBagPresentation_;
     std::shared_ptr<platform::Timer> presentationTimer_;
+    /// Set by the release: a fade of the presentation that ends afterwards finishes nothing.
+    bool isDismissing_ = false;
 };
 
 } // namespace zel

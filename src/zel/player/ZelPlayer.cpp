@@ -311,8 +311,13 @@ void ZelPlayer::previewOverlayTapped() {
     // player has nothing left to start.
     if (!state_ || !layerManager_)
         return;
-    if (previewLayerDelegate_ && !previewLayerDelegate_->shouldStartPlayback(*this))
-        return;
+    if (auto delegate = previewLayerDelegate_) {
+        if (!delegate->shouldStartPlayback(*this))
+            return;
+        // The host may have released the player while it was asked.
+        if (!state_ || !layerManager_)
+            return;
+    }
     if (auto previews = layerManager_->layers(ZelLayerType::preview);
         previews && !previews->empty())
         layerManager_->removeLayer(previews->front(), ZelLayerType::preview, true);

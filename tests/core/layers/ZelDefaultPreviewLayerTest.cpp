@@ -332,6 +332,29 @@ TEST_F(ZelDefaultPreviewLayerTest, PollsOnlyWebAddresses) {
     EXPECT_EQ(sim.http().requests().size(), 1u);
 }
 
+TEST_F(ZelDefaultPreviewLayerTest, AnAnswerAskedBeforeTheLiveOneDoesNotTakeThePlayButtonAway) {
+    // A slow status service: each answer tells what held when it was asked.
+    sim.http().reply("GET", statusPath, 200, R"({"isLive": false})", {}, 3.0);
+    auto layer = ZelDefaultPreviewLayer::create({0, 0, 400, 300});
+    auto config = scheduled(5);
+    layer->setConfig(config);
+    sim.advance(5.5);
+    ASSERT_EQ(polls(), 5u);
+
+    // The broadcast begins; the poll of the tick that ends the countdown hears it first.
+    sim.http().reply("GET", statusPath, 200, R"({"isLive": true})", {}, 0.1);
+    sim.advance(0.7);
+    ASSERT_EQ(polls(), 6u);
+    ASSERT_FALSE(layer->button()->isHidden());
+    ASSERT_EQ(layer->updateTimer(), nullptr);
+
+    sim.advance(120);
+    EXPECT_FALSE(layer->button()->isHidden()) << "the answers still on their way are stale";
+    EXPECT_TRUE(config->status()->isLive);
+    EXPECT_EQ(layer->titleLabel()->text(), "Final");
+    EXPECT_EQ(polls(), 6u);
+}
+
 TEST_F(ZelDefaultPreviewLayerTest, ResetOrDroppingThePreviewLeavesNoTimerNorPendingReply) {
     sim.http().reply("GET", statusPath, 200, R"({"isLive": true})", {}, 5.0);
     auto layer = ZelDefaultPreviewLayer::create({0, 0, 400, 300});

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zel;
 using namespace zel::platform::ui;
 using zel::test::RecordingLayer;
@@ -33,6 +35,34 @@ public:
 protected:
     friend class View;
     TestControlLayer() : View(Rect{}) {}
+
+private:
+    std::shared_ptr<ZelSizeClass> sizeClass_;
+};
+
+/// A host layer that changes the stack from inside the manager's calls.
+class ReactingLayer : public View, public ZelPlayerLayer {
+public:
+    static std::shared_ptr<ReactingLayer> create() { return View::make<ReactingLayer>(); }
+    std::shared_ptr<View> layerView() override { return shared(); }
+    std::shared_ptr<ZelSizeClass> playerSizeClass() const override { return sizeClass_; }
+    void setPlayerSizeClass(std::shared_ptr<ZelSizeClass> s) override {
+        sizeClass_ = s;
+        if (onSizeClass)
+            onSizeClass(*s);
+    }
+    void reset() override {
+        ++resets;
+        if (onReset)
+            onReset();
+    }
+    std::function<void(const ZelSizeClass&)> onSizeClass;
+    std::function<void()> onReset;
+    int resets = 0;
+
+protected:
+    friend class View;
+    ReactingLayer() : View(Rect{}) {}
 
 private:
     std::shared_ptr<ZelSizeClass> sizeClass_;
@@ -220,6 +250,11 @@ TEST_F(ZelLayerManagerTest, ExactlyOneControlLayer) {
     ASSERT_TRUE(manager->layers(ZelLayerType::defaultControlLayer));
     EXPECT_EQ(*manager->layers(ZelLayerType::defaultControlLayer), std::vector<ViewPtr>{second});
     EXPECT_EQ(second->alpha(), 1);
+
+    // Placed again, the control layer keeps its place below the preview.
+    manager->updateWithOverlay(second);
+    EXPECT_EQ(place(second), 1);
+    EXPECT_EQ(*manager->layers(ZelLayerType::defaultControlLayer), std::vector<ViewPtr>{second});
 }
 
 TEST_F(ZelLayerManagerTest, EveryLayerGetsTheSizeClassOfTheContentView) {
@@ -318,4 +353,51 @@ TEST_F(ZelLayerManagerTest, ReleaseEmptiesTheStackAndLeavesNothingBehind) {
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
     EXPECT_TRUE(sim.log().contains("Release ZelLayerManager") ||
                 !ZelLogger::sharedInstance().shouldWrite(ZelLogType::info));
+}
+
+TEST_F(ZelLayerManagerTest, LayersMayChangeTheStackWhileTheManagerCallsThem) {
+    // Each layer takes itself out, the first also the other, the moment it is called.
+    auto first = ReactingLayer::create(), second = ReactingLayer::create();
+    auto other = RecordingLayer::create();
+    manager->insert(first, ZelLayerType::customLayerBelowControls);
+    manager->insert(second, ZelLayerType::customLayerBelowControls);
+    manager->insert(other, ZelLayerType::customLayerAboveControls);
+    std::weak_ptr<ZelLayerManager> weak = manager;
+    auto takeOut = [weak](const ViewPtr& view, ZelLayerType type) {
+        if (auto m = weak.lock())
+            m->removeLayer(view, type, false);
+    };
+    std::weak_ptr<ReactingLayer> weakFirst = first, weakSecond = second;
+    std::weak_ptr<RecordingLayer> weakOther = other;
+    first->onSizeClass = [=](const ZelSizeClass& sizeClass) {
+        if (sizeClass.smartType() != ZelSizeClass::SmartType::thumb)
+            return;
+        takeOut(weakFirst.lock(), ZelLayerType::customLayerBelowControls);
+        takeOut(weakOther.lock(), ZelLayerType::customLayerAboveControls);
+    };
+    second->onSizeClass = [=](const ZelSizeClass& sizeClass) {
+        if (sizeClass.smartType() == ZelSizeClass::SmartType::thumb)
+            takeOut(weakSecond.lock(), ZelLayerType::customLayerBelowControls);
+    };
+    manager->playerView()->setFrame({0, 0, 200, 112});
+    manager->playerView()->layoutIfNeeded();
+    EXPECT_FALSE(manager->layers(ZelLayerType::customLayerBelowControls));
+    EXPECT_FALSE(manager->layers(ZelLayerType::customLayerAboveControls));
+    EXPECT_EQ(content()->subviews().size(), 1u);
+
+    // On reset, one layer takes itself and a later one out; both are reset once.
+    manager->insert(first, ZelLayerType::customLayerBelowControls);
+    manager->insert(second, ZelLayerType::customLayerBelowControls);
+    manager->insert(other, ZelLayerType::customLayerAboveControls);
+    first->onReset = [=] {
+        takeOut(weakFirst.lock(), ZelLayerType::customLayerBelowControls);
+        takeOut(weakSecond.lock(), ZelLayerType::customLayerBelowControls);
+        takeOut(weakOther.lock(), ZelLayerType::customLayerAboveControls);
+    };
+    manager->reset();
+    EXPECT_EQ(first->resets, 1);
+    EXPECT_EQ(second->resets, 1);
+    EXPECT_EQ(other->resetCount, 1);
+    EXPECT_EQ(content()->subviews().size(), 1u);
+    EXPECT_EQ(manager->sublayer().size(), 1u);
 }

@@ -253,3 +253,61 @@ TEST_F(ZelPlayerModeInlineTest, SuspendDropsTheWindowAndResumeFollowsATurnMissed
     EXPECT_EQ(mode->state(), ZelPlayerModeState::inline_);
     mode->release({});
 }
+
+// A host that tears the player down the moment it hears that a change begins.
+TEST_F(ZelPlayerModeInlineTest, ReleasedWhileAChangeIsAnnouncedTheChangeStops) {
+    class ReleasingObserver : public ZelPlayerModeObserver {
+    public:
+        void willChangeToFullscreen(ZelPlayerMode& mode) override { release(mode, "full"); }
+        void willChangeToInline(ZelPlayerMode& mode) override { release(mode, "inline"); }
+        void didChangeToFullscreen(ZelPlayerMode&) override { ++didChanges; }
+        void didChangeToInline(ZelPlayerMode&) override { ++didChanges; }
+        void release(ZelPlayerMode& mode, const char* change) {
+            if (change == releaseOn)
+                mode.release({});
+        }
+        std::string releaseOn;
+        int didChanges = 0;
+    };
+    struct Case {
+        const char* name;
+        bool autoLandscape;
+        bool toFullscreen;
+    };
+    for (const auto& c :
+         {Case{"turned to full-screen", true, true}, Case{"asked for full-screen", false, true},
+          Case{"turned back inline", true, false}, Case{"asked back inline", false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto releasing = std::make_shared<ReleasingObserver>();
+        auto mode = makeMode(c.autoLandscape);
+        mode->add(releasing);
+        auto goFullscreen = [&] {
+            if (c.autoLandscape)
+                Device::current().turn(DeviceOrientation::landscapeLeft);
+            else
+                mode->receivedFullscreenChangeRequest(std::nullopt);
+        };
+        if (!c.toFullscreen) {
+            goFullscreen();
+            sim.advance(1.0);
+            ASSERT_EQ(mode->state(), ZelPlayerModeState::fullscreen);
+        }
+        releasing->releaseOn = c.toFullscreen ? "full" : "inline";
+        if (c.toFullscreen)
+            goFullscreen();
+        else if (c.autoLandscape)
+            Device::current().turn(DeviceOrientation::portrait);
+        else
+            mode->receivedFullscreenChangeRequest(std::nullopt);
+        sim.advance(2.0);
+
+        EXPECT_FALSE(playerView->superview());
+        EXPECT_EQ(appWindow->windowLevel(), WindowLevel::normal);
+        EXPECT_TRUE(View::areAnimationsEnabled());
+        EXPECT_EQ(releasing->didChanges, c.toFullscreen ? 0 : 1) << "no change finishes";
+        EXPECT_EQ(Application::shared().windows().size(), 1u);
+        EXPECT_EQ(sim.loop().pendingCount(), 0u);
+        Device::current().turn(DeviceOrientation::portrait);
+        sim.advance(1.0);
+    }
+}

@@ -150,6 +150,41 @@ TEST_F(ZelPlayerModePresentationTest, ReleaseWhilePresentingRestoresTheAnimation
     EXPECT_EQ(sim.loop().pendingCount(), 0u);
 }
 
+TEST_F(ZelPlayerModePresentationTest, AReleaseDuringTheFadesOfThePresentationEndsIt) {
+    struct Case {
+        const char* name;
+        double releaseAt;
+    };
+    // While the application window fades out; while the player view fades in.
+    for (const auto& c : {Case{"application window fading", 0.1}, Case{"player fading", 0.6}}) {
+        SCOPED_TRACE(c.name);
+        observer->events.clear();
+        std::vector<int> deviceWrites;
+        auto handle = platform::NotificationCenter::defaultCenter().addObserver(
+            Device::orientationDidChangeNotification, nullptr,
+            [&](const auto&) { deviceWrites.push_back(int(Device::current().orientation())); });
+        bool released = false;
+        {
+            auto mode = makeMode();
+            sim.advance(c.releaseAt);
+            deviceWrites.clear();
+            mode->release([&] { released = true; });
+        }
+        sim.advance(3);
+        platform::NotificationCenter::defaultCenter().removeObserver(handle);
+        EXPECT_TRUE(released);
+        EXPECT_TRUE(observer->events.empty()) << "a released presentation never finishes";
+        EXPECT_TRUE(deviceWrites.empty()) << "the device is not turned after the release";
+        EXPECT_FALSE(appWindow->isHidden());
+        EXPECT_EQ(appWindow->alpha(), 1);
+        EXPECT_EQ(appWindow->windowLevel(), WindowLevel::normal);
+        EXPECT_TRUE(View::areAnimationsEnabled());
+        EXPECT_EQ(Application::shared().windows().size(), 1u);
+        EXPECT_EQ(sim.loop().pendingCount(), 0u);
+        Device::current().turn(DeviceOrientation::portrait);
+    }
+}
+
 TEST_F(ZelPlayerModePresentationTest, StartOrientationAndMaskDecideWhereThePlayerShows) {
     // Start in landscape: the presentation reports full-screen while it runs.
     auto mode = makeMode({maskLandscape, InterfaceOrientation::landscapeLeft});

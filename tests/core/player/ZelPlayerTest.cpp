@@ -1,6 +1,8 @@
+#include "zel/layers/ZelDefaultPreviewLayer.hpp"
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelLayerType.hpp"
 #include "zel/layers/ZelPlayerControlLayer.hpp"
+#include "zel/platform/ui/Button.hpp"
 #include "zel/platform/ui/View.hpp"
 #include "zel/player/ZelPlayerRegistry.hpp"
 #include "zel/session/ZelMediaSession.hpp"
@@ -308,6 +310,36 @@ TEST_F(PlayerTest, HostsReadTheMediaSessionAndTheControlBinding) {
     releaseAndSettle(player);
     EXPECT_FALSE(player->controlBinding());
     EXPECT_FALSE(player->mediaSession());
+}
+
+// The host's preview delegate releases the player while it is asked, then answers yes.
+TEST_F(PlayerTest, APreviewDelegateThatReleasesThePlayerWhileAskedStartsNothing) {
+    class ReleasingDelegate : public ZelPreviewLayerDelegate {
+    public:
+        bool shouldStartPlayback(ZelPlayer& player) override {
+            ++asked;
+            player.release();
+            return true;
+        }
+        int asked = 0;
+    };
+    auto player = inlinePlayer(vodConfig(false));
+    auto delegate = std::make_shared<ReleasingDelegate>();
+    std::weak_ptr<ReleasingDelegate> weakDelegate = delegate;
+    player->setPreviewLayerDelegate(std::move(delegate));
+    player->start();
+    sim.advance(1.0);
+    ASSERT_TRUE(hasLayer(*player, ZelLayerType::preview));
+    auto preview = std::dynamic_pointer_cast<ZelDefaultPreviewLayer>(
+        ZelPlayerTestPeer::layerManager(*player)->layers(ZelLayerType::preview)->front());
+    ASSERT_TRUE(preview);
+
+    preview->button()->sendActions(platform::ui::touchUpInside);
+    sim.advance(2.0);
+    EXPECT_TRUE(weakDelegate.expired()) << "dropped with the release";
+    EXPECT_FALSE(player->state());
+    EXPECT_FALSE(ZelPlayerTestPeer::mediaSession(*player));
+    EXPECT_EQ(ZelPlayerRegistry::sharedInstance().count(), 0u);
 }
 
 TEST_F(PlayerTest, MasterRules) {
