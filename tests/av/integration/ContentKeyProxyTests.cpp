@@ -118,6 +118,63 @@ struct FailureLog {
 
 } // namespace
 
+// A live playlist's blocking reload and delta update are the origin's to answer: the query the
+// demuxer adds to a playlist request reaches the origin as written, after the origin's own.
+TEST(ContentKeyProxyTest, TheQueryTheDemuxerAddsToAPlaylistRequestReachesTheOrigin) {
+    zel::test::LoopbackServer origin;
+    origin.reply("GET", "/ll/prog.m3u8", 200,
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n");
+    auto proxy = ContentKeyProxy::start(origin.url("/ll/prog.m3u8?token=a%2Fb"),
+                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    ASSERT_TRUE(proxy);
+
+    for (const std::string query :
+         {"?_HLS_msn=272&_HLS_part=2", "?_HLS_msn=273&_HLS_skip=v2", ""}) {
+        SCOPED_TRACE(query);
+        const auto exchange = getOnce(proxy->entryUrl() + query, 3);
+        EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200", 0), 0u) << exchange.reply;
+        const auto requests = origin.requestsTo("GET", "/ll/prog.m3u8");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().query,
+                  "token=a%2Fb" + (query.empty() ? std::string() : "&" + query.substr(1)));
+    }
+    ContentKeyProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+}
+
+// A media playlist imports what the multivariant playlist defined from the query of the URL
+// the player loaded, and the segments it lists carry it to the origin.
+TEST(ContentKeyProxyTest, MediaPlaylistsImportTheVariablesOfTheMultivariantPlaylist) {
+    zel::test::LoopbackServer origin;
+    origin.reply("GET", "/ch1/master.m3u8", 200,
+                 "#EXTM3U\n#EXT-X-DEFINE:QUERYPARAM=\"token\"\n"
+                 "#EXT-X-STREAM-INF:BANDWIDTH=500000\nlow/prog.m3u8?token={$token}\n");
+    origin.reply("GET", "/ch1/low/prog.m3u8", 200,
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-DEFINE:IMPORT=\"token\"\n"
+                 "#EXTINF:2.0,\nseg000.ts?token={$token}\n#EXT-X-ENDLIST\n");
+    origin.reply("GET", "/ch1/low/seg000.ts", 200, "segment");
+    auto proxy = ContentKeyProxy::start(origin.url("/ch1/master.m3u8?token=t-77"),
+                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    ASSERT_TRUE(proxy);
+
+    const auto variants = uriLines(getOnce(proxy->entryUrl(), 3).reply);
+    ASSERT_EQ(variants.size(), 1u);
+    ASSERT_EQ(variants[0].rfind("http://127.0.0.1:", 0), 0u) << variants[0];
+    const auto segments = uriLines(getOnce(variants[0], 3).reply);
+    ASSERT_EQ(segments.size(), 1u);
+    ASSERT_EQ(segments[0].rfind("http://127.0.0.1:", 0), 0u) << segments[0];
+    const auto segment = getOnce(segments[0], 3);
+    EXPECT_EQ(segment.reply.rfind("HTTP/1.1 200", 0), 0u) << segment.reply;
+    for (const auto* path : {"/ch1/low/prog.m3u8", "/ch1/low/seg000.ts"}) {
+        SCOPED_TRACE(path);
+        const auto requests = origin.requestsTo("GET", path);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].query, "token=t-77");
+    }
+    ContentKeyProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+}
+
 // Every request passes through the proxy; a URL the origin fails is asked of it no more than
 // the proxy's attempts, then answered at once with a complete error reply, and the owner hears
 // once which URL failed and how.

@@ -111,6 +111,9 @@ struct ContentKeyProxy::Impl {
     // started ahead of the demuxer's request, until it comes.
     std::set<std::string> keysAsked;
     std::map<std::string, KeyExchange> keysAhead;
+    // What the last multivariant playlist served defined, for its media playlists to import.
+    std::mutex variablesMutex;
+    HlsVariables::Values multivariantVariables;
 
     // The URL travels in the path, base64url: GStreamer unescapes parts of a query and
     // cpp-httplib refuses a second '?', while these characters pass both untouched.
@@ -218,6 +221,28 @@ std::string carriedUrl(const httplib::Request& req) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+/// `url` with the query the pipeline added to its request: a live playlist's blocking reload
+/// (`_HLS_msn`, `_HLS_part`) or delta update (`_HLS_skip`) is the origin's to answer. Each item
+/// goes as the pipeline wrote it; one that cannot stand in a URL is left out.
+Url withRequestQuery(const Url& url, const httplib::Request& req) {
+    const std::size_t question = req.target.find('?');
+    if (question == std::string::npos)
+        return url;
+    Url forwarded = url;
+    std::string_view query(req.target);
+    query.remove_prefix(question + 1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        if (const auto item = query.substr(0, amp); !item.empty())
+            if (auto appended = forwarded.appendingPercentEncodedQueryItem(item))
+                forwarded = std::move(*appended);
+        if (amp == std::string_view::npos)
+            break;
+        query.remove_prefix(amp + 1);
+    }
+    return forwarded;
+}
+
 } // namespace
 
 void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
@@ -229,7 +254,8 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
         return;
     }
     blocking.playlist = url->absoluteString();
-    auto fetched = fetcher.fetch(url->absoluteString(), OriginFetcher::Role::playlist, "");
+    auto fetched = fetcher.fetch(withRequestQuery(*url, req).absoluteString(),
+                                 OriginFetcher::Role::playlist, "");
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
         answerFailure(*failure, res);
         return;
@@ -250,7 +276,17 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
                                               segments.push_back(u);
                                           return resourceUrl(u, isKey);
                                       }};
-    res.set_content(listing.rewrite(reply.body, base), "application/vnd.apple.mpegurl");
+    HlsPlaylistRewriter::VariableSources sources{url->absoluteString(), {}};
+    {
+        std::lock_guard lock(variablesMutex);
+        sources.multivariant = multivariantVariables;
+    }
+    auto rewritten = listing.rewrite(reply.body, base, sources);
+    if (rewritten.multivariant) {
+        std::lock_guard lock(variablesMutex);
+        multivariantVariables = std::move(rewritten.variables);
+    }
+    res.set_content(std::move(rewritten.playlist), "application/vnd.apple.mpegurl");
     askForKeyAhead(keys);
     fence.listSegments(blocking.playlist, segments,
                        reply.body.find("#EXT-X-ENDLIST") != std::string::npos);

@@ -1,28 +1,158 @@
 #include "HlsPlaylistRewriter.hpp"
 
+#include "HlsAttributeList.hpp"
+
+#include "zel/platform/PercentEncoding.hpp"
+
+#include <array>
+#include <optional>
+
 namespace zel::platform::av {
 
 namespace {
+
+using Kind = HlsPlaylistRewriter::Kind;
+
+/// A tag whose attribute list the rewriter reads: for the URI it names, and for the variables
+/// its quoted and hexadecimal values may refer to.
+struct AttributeTag {
+    std::string_view prefix;
+    /// The attribute holding a URI; empty when the tag names none.
+    std::string_view uriAttribute;
+    Kind kind = Kind::resource;
+};
+
+constexpr std::array<AttributeTag, 14> kAttributeTags{{
+    {"#EXT-X-KEY:", "URI", Kind::key},
+    {"#EXT-X-SESSION-KEY:", "URI", Kind::key},
+    {"#EXT-X-MAP:", "URI", Kind::resource},
+    {"#EXT-X-PART:", "URI", Kind::resource},
+    {"#EXT-X-PRELOAD-HINT:", "URI", Kind::resource},
+    {"#EXT-X-SESSION-DATA:", "URI", Kind::resource},
+    {"#EXT-X-CONTENT-STEERING:", "SERVER-URI", Kind::resource},
+    {"#EXT-X-MEDIA:", "URI", Kind::playlist},
+    {"#EXT-X-I-FRAME-STREAM-INF:", "URI", Kind::playlist},
+    {"#EXT-X-RENDITION-REPORT:", "URI", Kind::playlist},
+    {"#EXT-X-STREAM-INF:", "", Kind::playlist},
+    {"#EXT-X-DATERANGE:", "", Kind::resource},
+    {"#EXT-X-SKIP:", "", Kind::resource},
+    {"#EXT-X-START:", "", Kind::resource},
+}};
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isHttp(const Url& url) {
-    return url.isWebAddress();
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isHexDigit(char c) {
+    return hexDigitValue(c) >= 0;
+}
+
+/// `uri` with every byte a strict URL parser refuses percent-encoded: white space and other
+/// controls, non-ASCII bytes, `"<>\^`{|}`, a '%' that starts no escape, a second '#'. Escapes
+/// already written stay as they are.
+std::string escapedForUrl(std::string_view uri) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(uri.size());
+    bool seenFragment = false;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        const auto c = static_cast<unsigned char>(uri[i]);
+        bool refused = c <= 0x20 || c >= 0x7F;
+        switch (c) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            refused = true;
+            break;
+        case '%':
+            refused = i + 2 >= uri.size() || !isHexDigit(uri[i + 1]) || !isHexDigit(uri[i + 2]);
+            break;
+        case '#':
+            refused = seenFragment;
+            seenFragment = true;
+            break;
+        default:
+            break;
+        }
+        if (refused) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+/// The scheme `uri` starts with, in lower case; none for a relative reference.
+std::optional<std::string> schemeOf(std::string_view uri) {
+    const std::size_t colon = uri.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return std::nullopt;
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = uri[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return std::nullopt;
+        scheme += static_cast<char>(letter && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return scheme;
+}
+
+bool isWebScheme(const std::string& scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
+bool isMultivariant(std::string_view playlist) {
+    for (auto tag :
+         {std::string_view("#EXT-X-STREAM-INF:"), std::string_view("#EXT-X-I-FRAME-STREAM-INF:")}) {
+        for (auto at = playlist.find(tag); at != std::string_view::npos;
+             at = playlist.find(tag, at + 1))
+            if (at == 0 || playlist[at - 1] == '\n')
+                return true;
+    }
+    return false;
+}
+
+const AttributeTag* attributeTagOf(std::string_view line) {
+    for (const auto& tag : kAttributeTags)
+        if (startsWith(line, tag.prefix))
+            return &tag;
+    return nullptr;
 }
 
 } // namespace
 
 std::string HlsPlaylistRewriter::rewriteUri(const std::string& uri, const Url& base,
                                             Kind kind) const {
-    auto absolute = Url::parse(uri, base);
-    if (!absolute || !absolute->scheme())
+    if (uri.empty())
         return uri;
-    // A key of another scheme travels as written: its content id is the loader's business.
-    if (kind == Kind::key && !isHttp(*absolute))
+    // A key of another scheme travels as written, whether or not it reads as a URL: its
+    // content id is the loader's business.
+    if (const auto scheme = schemeOf(uri); kind == Kind::key && scheme && !isWebScheme(*scheme))
         return keyUrl_(uri);
-    if (!isHttp(*absolute))
+    auto absolute = Url::parse(escapedForUrl(uri), base);
+    if (!absolute || !absolute->scheme() || !absolute->isWebAddress())
         return uri;
     if (kind == Kind::playlist)
         return playlistUrl_(absolute->absoluteString());
@@ -31,29 +161,45 @@ std::string HlsPlaylistRewriter::rewriteUri(const std::string& uri, const Url& b
     return absolute->absoluteString();
 }
 
-std::string HlsPlaylistRewriter::rewriteUriAttribute(std::string_view line, const Url& base,
-                                                     Kind kind) const {
-    // Attribute names are upper case and stand after ':' or ','; "URI" must not match the end
-    // of another name.
-    std::size_t at = 0;
-    while ((at = line.find("URI=\"", at)) != std::string_view::npos) {
-        if (at > 0 && line[at - 1] != ':' && line[at - 1] != ',') {
-            at += 5;
+std::string HlsPlaylistRewriter::rewriteAttributes(std::string_view line, std::size_t listStart,
+                                                   std::string_view uriAttribute, Kind kind,
+                                                   const Url& base,
+                                                   const HlsVariables& variables) const {
+    std::string out;
+    out.reserve(line.size() * 2);
+    std::size_t copied = 0;
+    for (const auto& attribute : parseHlsAttributeList(line.substr(listStart))) {
+        const bool isUri = !uriAttribute.empty() && attribute.name == uriAttribute;
+        // Variables stand in quoted and hexadecimal values only.
+        const bool substitutes = attribute.quoted || startsWith(attribute.value, "0x") ||
+                                 startsWith(attribute.value, "0X");
+        if (!isUri && !substitutes)
             continue;
-        }
-        const std::size_t start = at + 5;
-        const std::size_t end = line.find('"', start);
-        if (end == std::string_view::npos)
-            break;
-        const std::string uri(line.substr(start, end - start));
-        return std::string(line.substr(0, start)) + rewriteUri(uri, base, kind) +
-               std::string(line.substr(end));
+        std::string value = variables.substitute(attribute.value);
+        if (isUri)
+            value = rewriteUri(value, base, kind);
+        const std::size_t at = listStart + attribute.valueOffset;
+        out.append(line.substr(copied, at - copied));
+        out += value;
+        copied = at + attribute.value.size();
     }
-    return std::string(line);
+    out.append(line.substr(copied));
+    return out;
 }
 
 std::string HlsPlaylistRewriter::rewrite(std::string_view playlist, const Url& base) const {
-    std::string out;
+    return rewrite(playlist, base, {base.absoluteString(), {}}).playlist;
+}
+
+HlsPlaylistRewriter::Rewritten HlsPlaylistRewriter::rewrite(std::string_view playlist,
+                                                            const Url& base,
+                                                            const VariableSources& sources) const {
+    Rewritten result;
+    result.multivariant = isMultivariant(playlist);
+    const auto variables =
+        HlsVariables::read(playlist, result.multivariant, sources.loadedUrl, sources.multivariant);
+    result.variables = variables.values();
+    auto& out = result.playlist;
     out.reserve(playlist.size() + playlist.size() / 2);
     bool nextIsPlaylist = false;
     while (!playlist.empty()) {
@@ -65,21 +211,18 @@ std::string HlsPlaylistRewriter::rewrite(std::string_view playlist, const Url& b
         if (carriageReturn)
             line.remove_suffix(1);
 
-        if (line.empty()) {
-            out += line;
-        } else if (line.front() == '#') {
+        if (!line.empty() && line.front() == '#') {
             if (startsWith(line, "#EXT-X-STREAM-INF:"))
                 nextIsPlaylist = true;
-            if (startsWith(line, "#EXT-X-MEDIA:") || startsWith(line, "#EXT-X-I-FRAME-STREAM-INF:"))
-                out += rewriteUriAttribute(line, base, Kind::playlist);
-            else if (startsWith(line, "#EXT-X-KEY:") || startsWith(line, "#EXT-X-SESSION-KEY:"))
-                out += rewriteUriAttribute(line, base, Kind::key);
-            else if (startsWith(line, "#EXT-X-MAP:"))
-                out += rewriteUriAttribute(line, base, Kind::resource);
+            if (const auto* tag = attributeTagOf(line))
+                out += rewriteAttributes(line, tag->prefix.size(), tag->uriAttribute, tag->kind,
+                                         base, variables);
             else
                 out += line;
+        } else if (const auto uri = trimmed(line); uri.empty()) {
+            out += line;
         } else {
-            out += rewriteUri(std::string(line), base,
+            out += rewriteUri(variables.substitute(uri), base,
                               nextIsPlaylist ? Kind::playlist : Kind::resource);
             nextIsPlaylist = false;
         }
@@ -88,7 +231,7 @@ std::string HlsPlaylistRewriter::rewrite(std::string_view playlist, const Url& b
         if (newline != std::string_view::npos)
             out += '\n';
     }
-    return out;
+    return result;
 }
 
 } // namespace zel::platform::av
