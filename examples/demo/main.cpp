@@ -252,7 +252,8 @@ private:
 
     void addSteps(demo::DemoSteps& steps) {
         using Step = demo::DemoSteps::Step;
-        auto self = shared_from_this();
+        // The steps are the demo's own and go with it: holding it would keep both for ever.
+        Demo* self = this;
         auto& t = touches_;
         if (midrollAhead())
             steps.add({.name = "the mid-roll to end",
@@ -300,7 +301,9 @@ private:
                        [self, &t] {
                            self->markPosition();
                            const bool found = t.tapBackSeekArea();
-                           self->after(0.12, [self] { self->touches_.tapBackSeekArea(); });
+                           self->after(0.12, [demo = self->shared_from_this()] {
+                               demo->touches_.tapBackSeekArea();
+                           });
                            return found;
                        },
                    .tookEffect = [self] { return self->movedBack(); },
