@@ -67,8 +67,6 @@ void DemoSteps::poll() {
             if (loop_->now() >= deadline_)
                 return fail(step.act ? "its moment never came" : "it never happened");
         } else if (!step.act) {
-            if (!step.said.empty())
-                say_(step.said);
             return next();
         } else {
             if (step.name == stepSkippedForTests()) {

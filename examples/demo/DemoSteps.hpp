@@ -27,8 +27,6 @@ public:
         std::function<bool()> tookEffect{};
         /// Said when `tookEffect` never held ("the video did not pause").
         std::string noEffect{};
-        /// Said when a step that only waits sees its moment; nothing when empty.
-        std::string said{};
         /// Seconds for the moment and the effect each.
         double seconds = 5.0;
     };

@@ -325,6 +325,7 @@ private:
                                self->trackBefore_ = self->selectedTrack();
                                if (self->ear_)
                                    self->ear_->start();
+                               self->earStartedAt_ = self->loop_->now();
                                return t.tapOtherAudioTrack();
                            },
                        .tookEffect =
@@ -334,13 +335,20 @@ private:
                            },
                        .noEffect = "the other audio track was not selected"});
             if (listensForGerman())
-                steps.add({.name = "the German track to be heard",
-                           .ready =
-                               [self] {
-                                   return self->ear_->seconds() >= 0.5 &&
-                                          self->ear_->hears(880.0, {440.0});
-                               },
-                           .said = "German heard at 880 Hz"});
+                steps.add({.name = "the German track to be heard", .ready = [self] {
+                               if (self->ear_->seconds() >= 0.5) {
+                                   if (!self->ear_->hears(880.0, {440.0}))
+                                       return false;
+                                   self->say("German heard at 880 Hz");
+                                   return true;
+                               }
+                               // A recorder that records nothing has no server to ask.
+                               if (self->loop_->now() - self->earStartedAt_ < 2.0)
+                                   return false;
+                               self->say("the output could not be listened to: the switch "
+                                         "is checked by its selection");
+                               return true;
+                           }});
             steps.add({.name = "tap close",
                        .ready =
                            [self] {
@@ -651,6 +659,7 @@ private:
     std::shared_ptr<ZelPlayer> player_;
     bool playsSound_ = false;
     std::unique_ptr<demo::DemoEar> ear_;
+    double earStartedAt_ = 0;
     std::weak_ptr<ZelMediaSession> session_;
     std::shared_ptr<demo::DemoSteps> steps_;
     bool adPlaying_ = false;
