@@ -88,10 +88,23 @@ bool DemoTouches::scrub(double fraction) {
     return true;
 }
 
-bool DemoTouches::tapOtherAudioTrack() {
-    auto overlay = find(window_, [](const View& v) {
+std::shared_ptr<View> DemoTouches::settingsOverlay() const {
+    return find(window_, [](const View& v) {
         return v.typeName() == "ZelPlayerControlOverlayDefaultSettingsOverlay";
     });
+}
+
+bool DemoTouches::settingsOverlayShown() const {
+    auto overlay = settingsOverlay();
+    if (!overlay || overlay->isHidden() || overlay->alpha() <= 0)
+        return false;
+    return find(overlay, [](const View& v) {
+               return dynamic_cast<const CollectionViewCell*>(&v) != nullptr;
+           }) != nullptr;
+}
+
+bool DemoTouches::tapOtherAudioTrack() {
+    auto overlay = settingsOverlay();
     auto cell = find(overlay, [](const View& v) {
         auto c = dynamic_cast<const CollectionViewCell*>(&v);
         return c && !c->isSelected();

@@ -28,6 +28,8 @@ public:
     std::shared_ptr<platform::ui::View> buttonShowing(const std::string& imageName) const;
     std::shared_ptr<platform::ui::View> progressSlider() const;
     bool controlsShown() const;
+    /// The settings overlay is on screen with its audio track tags.
+    bool settingsOverlayShown() const;
 
     /// Each answers whether it found what it was to touch.
     bool tap(const std::shared_ptr<platform::ui::View>& view);
@@ -43,6 +45,7 @@ public:
     bool tapOverlayClose();
 
 private:
+    std::shared_ptr<platform::ui::View> settingsOverlay() const;
     platform::ui::Point inWindow(const platform::ui::View& view, platform::ui::Point p) const;
 
     platform::ui::WindowPtr window_;

@@ -2,12 +2,15 @@
 // platform (GLib loop, libcurl, GStreamer, the views in a window where a display exists,
 // headless otherwise) and prints what happens.
 #include "../WindowProgramDefaults.hpp"
+#include "DemoEar.hpp"
 #include "DemoServer.hpp"
+#include "DemoSteps.hpp"
 #include "DemoTouches.hpp"
 #include "PlayerWindowLink.hpp"
 #include "zel/ZelPlatformServices.hpp"
 #include "zel/ZelPlayer.hpp"
 #include "zel/ZelPlayerBuilder.hpp"
+#include "zel/config/ZelAdvertisement.hpp"
 #include "zel/config/ZelDRM.hpp"
 #include "zel/config/ZelPlayerConfig.hpp"
 #include "zel/config/ZelPlayerConfigConvertible.hpp"
@@ -32,6 +35,8 @@
 #include "zel/testing/media/HlsAesTestMedia.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +122,8 @@ public:
           touches_(std::move(window)) {}
 
     void attach(std::shared_ptr<ZelPlayer> player) { player_ = std::move(player); }
+    /// The player is heard through the system's output.
+    void setPlaysSound(bool playsSound) { playsSound_ = playsSound; }
     int exitCode() const { return exitCode_; }
 
     void zelPlayerDidChangeState(ZelPlayer&, const ZelPlayerState& state) override {
@@ -130,6 +137,7 @@ public:
     void mediaSessionDidStartAdSlot(ZelMediaSession&,
                                     const std::vector<ZelAdvertisementItem>& items) override {
         say("ad slot start" + ids(items));
+        adPlaying_ = true;
         if (!adSnapshot_) {
             adSnapshot_ = true;
             // A second in, the ad's picture is on screen.
@@ -140,11 +148,15 @@ public:
     void mediaSessionDidEndAdSlot(ZelMediaSession&,
                                   const std::vector<ZelAdvertisementItem>& items) override {
         say("ad slot end" + ids(items));
+        adPlaying_ = false;
+        if (!items.empty() && items.front().slotType == ZelAdSlotType::inVideo)
+            midrollEnded_ = true;
     }
     void
     zelPlayerInitializesMediaSession(ZelPlayer&,
                                      const std::shared_ptr<ZelMediaSession>& session) override {
         session->add(shared_from_this());
+        session_ = session;
     }
     void zelPlayerDidFailWith(ZelPlayer&, const ZelError& error) override {
         std::printf("error %lld: %s\n", static_cast<long long>(error.code()),
@@ -172,6 +184,8 @@ public:
         if (state.isCompleted() && !ended_) {
             (void)session;
             ended_ = true;
+            if (scriptUnfinished("the video ended first"))
+                return;
             // The endscreen fades in over half a second; the end snapshot shows it in full.
             auto self = shared_from_this();
             after(1.0, [self] {
@@ -202,7 +216,9 @@ public:
 
 private:
     // The viewer's script, by touch alone: every step finds its control on screen and taps
-    // it, as a finger would. The video is 20 s long, so the steps keep to its first half.
+    // it, as a finger would, once the player shows it is time to, and checks that the tap took
+    // effect before the next. The taps wait for the mid-roll to be over: during an ad the
+    // content's controls do nothing.
     void startScript() {
         scripted_ = true;
         auto self = shared_from_this();
@@ -212,50 +228,225 @@ private:
         }
         // A second in, the picture has faded in and shows a frame under the controls.
         after(1.0, [self] { self->snapshot("playing"); });
-        // Five seconds without a touch hide the controls (a third of a second's fade).
-        after(5.6, [self] { self->snapshot("controls-faded"); });
-        after(6.0,
-              [self] { self->touch("tap to show the controls", self->touches_.tapEmptySpot()); });
-        after(6.5, [self] {
-            self->touch("tap pause", self->touches_.tap(self->touches_.buttonShowing("pause")));
-        });
-        after(7.0, [self] { self->snapshot("paused"); });
-        after(8.0, [self] {
-            self->touch("tap play", self->touches_.tap(self->touches_.buttonShowing("play")));
-        });
-        after(8.5, [self] {
-            self->touch("tap settings",
-                        self->touches_.tap(self->touches_.buttonShowing("settings")));
-        });
-        // The overlay opens once the controls have faded, and slides in.
-        after(9.5, [self] { self->snapshot("settings"); });
-        after(10.0, [self] {
-            self->touch("tap the other audio track", self->touches_.tapOtherAudioTrack());
-        });
-        after(10.5, [self] {
-            if (!self->player_)
-                return;
-            std::string line = "audio now";
-            for (const auto& track : self->player_->audioTracks())
-                line += " " + track.displayName + (track.isSelected ? "*" : "");
-            self->say(line);
-        });
-        after(11.0, [self] { self->touch("tap close", self->touches_.tapOverlayClose()); });
-        // A tap beside the controls hides them; the seek areas lie under them.
-        after(12.0,
-              [self] { self->touch("tap to hide the controls", self->touches_.tapEmptySpot()); });
-        after(12.6, [self] {
-            self->touch("double tap on the back seek area", self->touches_.tapBackSeekArea());
-        });
-        after(12.72, [self] { self->touches_.tapBackSeekArea(); });
-        after(14.0,
-              [self] { self->touch("tap to show the controls", self->touches_.tapEmptySpot()); });
-        // Late in the script: the jump crosses the mid-roll's place.
-        after(14.5, [self] { self->touch("scrub to 3/4", self->touches_.scrub(0.75)); });
+        std::weak_ptr<Demo> weak = self;
+        steps_ = demo::DemoSteps::create(
+            loop_,
+            [weak](const std::string& line) {
+                if (auto s = weak.lock())
+                    s->say(line);
+            },
+            [weak](const std::string& failure) {
+                if (auto s = weak.lock()) {
+                    std::printf("%s\n", failure.c_str());
+                    s->snapshot("error");
+                    s->finish(1);
+                }
+            },
+            [weak] {
+                if (auto s = weak.lock())
+                    s->say("script done");
+            });
+        addSteps(*steps_);
+        steps_->start();
     }
 
-    void touch(const std::string& what, bool found) {
-        say(found ? what : what + ": not on screen");
+    void addSteps(demo::DemoSteps& steps) {
+        using Step = demo::DemoSteps::Step;
+        // The steps are the demo's own and go with it: holding it would keep both for ever.
+        Demo* self = this;
+        auto& t = touches_;
+        if (midrollAhead())
+            steps.add({.name = "the mid-roll to end",
+                       .ready = [self] { return self->midrollEnded_; },
+                       .seconds = 40});
+        steps.add({.name = "the content to play on",
+                   .ready = [self] { return self->contentPlays(); },
+                   .seconds = 10});
+        auto showControls = [self, &t] {
+            return Step{.name = "tap to show the controls",
+                        .ready = [self] { return !self->adPlaying_; },
+                        .act = [&t] { return t.controlsShown() || t.tapEmptySpot(); },
+                        .tookEffect = [&t] { return t.controlsShown(); },
+                        .noEffect = "the controls did not show"};
+        };
+        steps.add(showControls());
+        steps.add({.name = "tap pause",
+                   .act =
+                       [self, &t] {
+                           self->markPosition();
+                           return t.tap(t.buttonShowing("pause"));
+                       },
+                   .tookEffect = [self] { return self->pausedAndStill(); },
+                   .noEffect = "the video did not pause"});
+        steps.add({.name = "tap play",
+                   .ready =
+                       [self] {
+                           self->snapshot("paused");
+                           return true;
+                       },
+                   .act =
+                       [self, &t] {
+                           self->markPosition();
+                           return t.tap(t.buttonShowing("play"));
+                       },
+                   .tookEffect = [self] { return self->contentPlays(); },
+                   .noEffect = "the video did not resume"});
+        // A tap beside the controls hides them; the seek areas lie under them.
+        steps.add({.name = "tap to hide the controls",
+                   .act = [&t] { return !t.controlsShown() || t.tapEmptySpot(); },
+                   .tookEffect = [&t] { return !t.controlsShown(); },
+                   .noEffect = "the controls did not hide"});
+        steps.add({.name = "double tap on the back seek area",
+                   .act =
+                       [self, &t] {
+                           self->markPosition();
+                           const bool found = t.tapBackSeekArea();
+                           self->after(0.12, [demo = self->shared_from_this()] {
+                               demo->touches_.tapBackSeekArea();
+                           });
+                           return found;
+                       },
+                   .tookEffect = [self] { return self->movedBack(); },
+                   .noEffect = "the position did not move back"});
+        if (audioTracks().size() >= 2) {
+            steps.add(showControls());
+            steps.add({.name = "tap settings",
+                       .act = [&t] { return t.tap(t.buttonShowing("settings")); },
+                       .tookEffect = [&t] { return t.settingsOverlayShown(); },
+                       .noEffect = "the settings did not open"});
+            steps.add({.name = "tap the other audio track",
+                       .ready =
+                           [self] {
+                               self->snapshot("settings");
+                               return true;
+                           },
+                       .act =
+                           [self, &t] {
+                               self->trackBefore_ = self->selectedTrack();
+                               if (self->ear_)
+                                   self->ear_->start();
+                               self->earStartedAt_ = self->loop_->now();
+                               return t.tapOtherAudioTrack();
+                           },
+                       .tookEffect =
+                           [self] {
+                               const auto now = self->selectedTrack();
+                               return !now.empty() && now != self->trackBefore_;
+                           },
+                       .noEffect = "the other audio track was not selected"});
+            if (listensForGerman())
+                steps.add({.name = "the German track to be heard", .ready = [self] {
+                               if (self->ear_->seconds() >= 0.5) {
+                                   if (!self->ear_->hears(880.0, {440.0}))
+                                       return false;
+                                   self->say("German heard at 880 Hz");
+                                   return true;
+                               }
+                               // A recorder that records nothing has no server to ask.
+                               if (self->loop_->now() - self->earStartedAt_ < 2.0)
+                                   return false;
+                               self->say("the output could not be listened to: the switch "
+                                         "is checked by its selection");
+                               return true;
+                           }});
+            steps.add({.name = "tap close",
+                       .ready =
+                           [self] {
+                               self->say(self->audioLine("audio now"));
+                               return true;
+                           },
+                       .act = [&t] { return t.tapOverlayClose(); },
+                       .tookEffect = [&t] { return !t.settingsOverlayShown(); },
+                       .noEffect = "the settings did not close"});
+        } else {
+            say("the stream offers one audio track: no switch");
+        }
+        steps.add(showControls());
+        // The jump crosses the mid-roll's place: its slot was played and does not come again.
+        steps.add({.name = "scrub to 3/4",
+                   .act = [&t] { return t.scrub(0.75); },
+                   .tookEffect = [self] { return self->near(0.75); },
+                   .noEffect = "the position is not near 3/4"});
+    }
+
+    // MARK: What the steps look at
+
+    /// The sample's stream is heard where the system has an output: English at 440 Hz, German
+    /// at 880 Hz. The demo listens to that output to hear the switch.
+    bool listensForGerman() {
+        if (!playsSound_ || !options_.config.empty())
+            return false;
+        ear_ = std::make_unique<demo::DemoEar>();
+        if (ear_->start()) {
+            ear_->stop();
+            return true;
+        }
+        ear_.reset();
+        say("the output cannot be listened to (parec): the switch is checked by its selection");
+        return false;
+    }
+
+    std::shared_ptr<ZelMediaPlaybackStreamData> streamData() const {
+        auto session = session_.lock();
+        return session ? session->streamData() : nullptr;
+    }
+    bool midrollAhead() const {
+        auto config = player_ ? player_->config() : nullptr;
+        auto advertisement = config ? config->advertisement() : nullptr;
+        if (!advertisement || !advertisement->enabled)
+            return false;
+        return std::any_of(advertisement->adItems.begin(), advertisement->adItems.end(),
+                           [](const ZelAdvertisementItem& item) {
+                               return item.slotType == ZelAdSlotType::inVideo;
+                           });
+    }
+    double position() const {
+        auto data = streamData();
+        return data ? data->positionSeconds() : 0.0;
+    }
+    void markPosition() {
+        marked_ = position();
+        stillSince_.reset();
+    }
+    /// Playing, and past where the last step began.
+    bool contentPlays() const {
+        auto data = streamData();
+        return !adPlaying_ && data && data->isVideoPlaying() && position() > marked_ + 0.3;
+    }
+    /// Paused, with the position standing still for half a second; the pause at the end of
+    /// the video and an ad's are not the viewer's.
+    bool pausedAndStill() {
+        auto data = streamData();
+        if (!data || data->isVideoPlaying() || data->isVideoAtEnd() || adPlaying_ || ended_) {
+            stillSince_.reset();
+            return false;
+        }
+        const double at = position(), now = loop_->now();
+        if (!stillSince_ || std::abs(stillSince_->second - at) > 0.05)
+            stillSince_ = {now, at};
+        return now - stillSince_->first >= 0.5;
+    }
+    bool movedBack() const { return position() < marked_ - 1.0; }
+    bool near(double fraction) const {
+        auto data = streamData();
+        if (!data || !(data->duration() > 0))
+            return false;
+        const double at = position() / data->duration();
+        return at > fraction - 0.05 && at < fraction + 0.1;
+    }
+    std::vector<ZelMediaAudioTrack> audioTracks() const {
+        return player_ ? player_->audioTracks() : std::vector<ZelMediaAudioTrack>{};
+    }
+    std::string selectedTrack() const {
+        for (const auto& track : audioTracks())
+            if (track.isSelected)
+                return track.displayName;
+        return "";
+    }
+    std::string audioLine(std::string line) const {
+        for (const auto& track : audioTracks())
+            line += " " + track.displayName + (track.isSelected ? "*" : "");
+        return line;
     }
 
     // MARK: The cast road
@@ -421,6 +612,7 @@ private:
             return;
         finished_ = true;
         exitCode_ = code;
+        ear_.reset();
         auto player = player_;
         auto loop = loop_;
         if (!player) {
@@ -465,6 +657,16 @@ private:
     platform::ui::WindowPtr window_;
     demo::DemoTouches touches_;
     std::shared_ptr<ZelPlayer> player_;
+    bool playsSound_ = false;
+    std::unique_ptr<demo::DemoEar> ear_;
+    double earStartedAt_ = 0;
+    std::weak_ptr<ZelMediaSession> session_;
+    std::shared_ptr<demo::DemoSteps> steps_;
+    bool adPlaying_ = false;
+    bool midrollEnded_ = false;
+    double marked_ = 0;
+    std::optional<std::pair<double, double>> stillSince_;
+    std::string trackBefore_;
     int lastSecond_ = -1;
     bool scripted_ = false;
     bool ended_ = false;
@@ -480,12 +682,28 @@ public:
     /// The viewer closed the demo's window.
     void windowClosed() {
         say("window closed");
+        if (steps_)
+            steps_->cancel();
         finish(castIncomplete() ? 1 : 0);
     }
     void timeUp() {
         say("stopping after the time given");
-        // The cast road is the point of a cast run: not finishing it in time is a failure.
+        // The script and the cast road are the point of a run: not finishing them in time is
+        // a failure. What follows the script (the end of a long video) may be cut short.
+        if (scriptUnfinished("the time given ended first"))
+            return;
         finish(castIncomplete() ? 1 : 0);
+    }
+    /// A run that ends while a step of the script is under way fails, naming the step.
+    bool scriptUnfinished(const std::string& why) {
+        auto step = steps_ ? steps_->current() : std::nullopt;
+        if (!step || finished_)
+            return false;
+        steps_->cancel();
+        std::printf("step failed: %s: %s\n", step->c_str(), why.c_str());
+        snapshot("error");
+        finish(1);
+        return true;
     }
     void release() { player_.reset(); }
 };
@@ -501,7 +719,9 @@ int runDemo(Options options) {
     services.mainLoop = loop;
     // Heard through the system's output; where there is none (CI), it plays on silently and
     // says so once in the log.
-    services.mediaBackend = platform::av::GstMediaBackend::create();
+    auto backend = platform::av::GstMediaBackend::create();
+    const bool playsSound = backend->playsSound();
+    services.mediaBackend = std::move(backend);
     if (!options.cast.empty()) {
         // The receiver is the one named; no network browsing for others.
         platform::cast::sender::CastSenderSettings settings;
@@ -536,6 +756,7 @@ int runDemo(Options options) {
     root->view()->addSubview(container);
 
     auto demo = std::make_shared<Demo>(options, loop, window);
+    demo->setPlaysSound(playsSound);
     // The host completes the DRM settings with the viewer's authorization for the key service.
     struct KeyAuthorization : ZelPlayerConfigDelegate {
         std::shared_ptr<ZelPlayerConfig>

@@ -65,6 +65,9 @@ public:
 
     /// Ad clock interval, in seconds of playback.
     static constexpr double adClockInterval = 1.0;
+    /// A longer gap between the content's positions (reported ten times a second while it
+    /// plays) is a wait, not playback.
+    static constexpr double adClockWaitGap = 0.5;
     /// After a change to an AirPlay output the position is nudged back this often.
     static constexpr double airPlayNudgeDelays[] = {4.0, 10.0};
 
@@ -231,6 +234,9 @@ private:
     void loadAdItemSlot(ZelAdSlotType type, Completion completionEmptySlot);
     void createAdvertisementTimer();
     void stopAdTimer();
+    void notePositionForAdClock();
+    /// The content played through the ad clock's last second, without a wait.
+    bool playedSinceAdTick();
     void completeSession();
     bool isSuspended() const { return state_ && state_->value().isSuspended(); }
 
@@ -255,6 +261,11 @@ private:
     std::shared_ptr<ZelAdvertisementProvider> advertisementProvider_;
     std::shared_ptr<platform::Timer> adTimer_;
     std::int64_t passedPlaybackTime_ = 0;
+    // Positions flow only while the content really plays, so a gap in them is a wait (a stall
+    // for data, a seek landing): to the ad clock it is a pause, which loses the second under
+    // way.
+    std::optional<double> lastPositionAt_;
+    bool waitedSinceAdTick_ = false;
     // The slot handed to the provider last, until it ends; a provider may end it with an
     // empty list.
     std::optional<ZelAdSlotType> requestedSlotType_;

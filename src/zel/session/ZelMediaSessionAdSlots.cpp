@@ -79,16 +79,31 @@ void ZelMediaSession::createAdvertisementTimer() {
     if (!selected || selected->type() == ZelMediaPlaybackChannelType::chromeCast)
         return;
     stopAdTimer();
+    lastPositionAt_ = platform::RunLoop::main()->now();
+    waitedSinceAdTick_ = false;
     // On the main loop, where every platform signal arrives, whichever thread asks.
     std::weak_ptr<ZelMediaSession> weak = weak_from_this();
     adTimer_ =
         platform::RunLoop::main()->scheduleTimer(adClockInterval, true, [weak](platform::Timer&) {
             auto self = weak.lock();
-            if (!self)
+            if (!self || !self->playedSinceAdTick())
                 return;
             ++self->passedPlaybackTime_;
             self->loadAdItemSlot(ZelAdSlotType::inVideo, nullptr);
         });
+}
+
+bool ZelMediaSession::playedSinceAdTick() {
+    const bool waited = std::exchange(waitedSinceAdTick_, false);
+    return !waited && lastPositionAt_ &&
+           platform::RunLoop::main()->now() - *lastPositionAt_ <= adClockWaitGap;
+}
+
+void ZelMediaSession::notePositionForAdClock() {
+    const double now = platform::RunLoop::main()->now();
+    if (lastPositionAt_ && now - *lastPositionAt_ > adClockWaitGap)
+        waitedSinceAdTick_ = true;
+    lastPositionAt_ = now;
 }
 
 void ZelMediaSession::stopAdTimer() {

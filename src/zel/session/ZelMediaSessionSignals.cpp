@@ -17,6 +17,7 @@ void ZelMediaSession::itemInitialized(const std::shared_ptr<ZelMediaPlaybackStre
 }
 
 void ZelMediaSession::positionDidChangeTo(float percent, float seconds) {
+    notePositionForAdClock();
     notifyObservers([&](auto& o) { o.positionChanged(*this); });
     toDelegate([&](auto& d) { d.positionDidChangeTo(percent, seconds); });
 }

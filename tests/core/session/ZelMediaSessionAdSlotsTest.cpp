@@ -39,6 +39,27 @@ protected:
         script.duration = duration;
         return script;
     }
+    /// Plays `script` (seeking first when told) through nine seconds of waiting and five of
+    /// playback: the item at 8 s is not due yet. Seven more seconds of playback make it due
+    /// (each wait loses the second under way, as a pause does).
+    void expectSlotAtEightSecondsAfterNineOfWaiting(const SimMediaScript& script, bool seek) {
+        const auto at8 = item(ZelAdSlotType::inVideo, "v8", 8);
+        adItems() = {at8};
+        start(script);
+        // The load's own seek to the start lands first.
+        sim.advance(script.seekDelay + 1.0);
+        playing();
+        if (seek) {
+            session->seek(0.5, nullptr, nullptr);
+            sim.runUntilIdle();
+        }
+        sim.advance(14.0);
+        EXPECT_TRUE(ads().requests.empty());
+        EXPECT_LE(ZelMediaSessionTestPeer::passedPlaybackTime(*session), 5);
+        sim.advance(7.0);
+        ASSERT_EQ(ads().requests.size(), 1u);
+        EXPECT_EQ(ads().requests[0], Items{at8});
+    }
 };
 
 } // namespace
@@ -130,6 +151,20 @@ TEST_F(AdSlotTest, InVideoSlotsCountSecondsOfPlaybackNotOfWallTime) {
     sim.advance(10.0);
     ASSERT_EQ(ads().requests.size(), 2u);
     EXPECT_EQ(ads().requests[1], Items{at40});
+}
+
+// Time the content spends waiting is not playback: neither a stall for data nor a seek that
+// takes long moves the clock, so the slot comes when the content has played its time.
+TEST_F(AdSlotTest, InVideoSlotsIgnoreStallsForData) {
+    auto script = clip(600.0);
+    script.stalls = {{2.0, 6.0}, {4.0, 3.0}};
+    expectSlotAtEightSecondsAfterNineOfWaiting(script, false);
+}
+
+TEST_F(AdSlotTest, InVideoSlotsIgnoreTheTimeASeekTakes) {
+    auto script = clip(600.0);
+    script.seekDelay = 9.0;
+    expectSlotAtEightSecondsAfterNineOfWaiting(script, true);
 }
 
 TEST_F(AdSlotTest, APostrollPlaysAfterTheEndAndThenCompletesTheSession) {
