@@ -553,8 +553,7 @@ TEST_F(CastSenderTest, EveryEndClosesBothVirtualConnectionsAndTheSocket) {
         EXPECT_EQ(emulator->received.back().type, "CLOSE") << "nothing follows the last CLOSE";
         EXPECT_EQ(emulator->received.back().destination, "receiver-0");
         // The receiver reads the CLOSEs and then the end of the stream, never a reset.
-        for (const auto& reason : emulator->closeReasons)
-            EXPECT_EQ(reason.find("reset"), std::string::npos) << reason;
+        EXPECT_EQ(emulator->closeReasons, std::vector<std::string>{"closed by the peer"});
         emulator->stopApplication();
     }
 }
