@@ -23,6 +23,7 @@
 #include "zel/platform/cast/RemoteMediaClient.hpp"
 #include "zel/platform/cast/SessionManager.hpp"
 #include "zel/platform/cast/sender/CastSenderLibrary.hpp"
+#include "zel/platform/cast/sender/CastSocket.hpp"
 #include "zel/platform/ui/Renderer.hpp"
 #include "zel/platform/ui/Screen.hpp"
 #include "zel/platform/ui/ViewController.hpp"
@@ -594,8 +595,14 @@ private:
             });
     }
 
+    /// Runs `block` after `delay` unless the run has finished by then: nothing of the script
+    /// happens once the player is on its way out.
     void after(double delay, std::function<void()> block) {
-        loop_->postAfter(delay, std::move(block));
+        std::weak_ptr<Demo> weak = weak_from_this();
+        loop_->postAfter(delay, [weak, block = std::move(block)] {
+            if (auto self = weak.lock(); self && !self->finished_)
+                block();
+        });
     }
 
     void snapshot(const std::string& moment) {
@@ -613,6 +620,39 @@ private:
         finished_ = true;
         exitCode_ = code;
         ear_.reset();
+        endCast([self = shared_from_this()] { self->releasePlayer(); });
+    }
+
+    /// Ends a cast session that still runs and lets the loop run until its connection has
+    /// closed: the receiver hears the sender close both virtual connections, and its pings are
+    /// answered until then. Bounded: `then` runs after 5 s at the latest.
+    void endCast(std::function<void()> then) {
+        auto context = platform::cast::CastContext::sharedInstance();
+        if (!context || !context->sessionManager().currentSession()) {
+            then();
+            return;
+        }
+        // The end is the demo's own: the watch must not report it as a failure.
+        context->sessionManager().removeListener(castWatch_.get());
+        context->sessionManager().endSession();
+        waitForCastClosed(5.0, std::move(then));
+    }
+
+    void waitForCastClosed(double seconds, std::function<void()> then) {
+        auto context = platform::cast::CastContext::sharedInstance();
+        const bool closed = (!context || !context->sessionManager().currentSession()) &&
+                            platform::cast::sender::CastSocket::pendingOperations() == 0;
+        if (closed || seconds <= 0) {
+            then();
+            return;
+        }
+        loop_->postAfter(0.05, [self = shared_from_this(), seconds, then = std::move(then)] {
+            self->waitForCastClosed(seconds - 0.05, then);
+        });
+    }
+
+    void releasePlayer() {
+        const int code = exitCode_;
         auto player = player_;
         auto loop = loop_;
         if (!player) {

@@ -24,10 +24,12 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 void usage() {
-    std::puts("usage: zelplayer-receiver [--port N] [--scripted] [--seconds N]\n"
-              "  --port N     listen on 127.0.0.1:N (default 8009; 0 picks a free port)\n"
-              "  --scripted   answer commands without playing (play mode otherwise)\n"
-              "  --seconds N  stop after N seconds (default: run until interrupted)");
+    std::puts("usage: zelplayer-receiver [--port N] [--scripted] [--seconds N] [--silent-media]\n"
+              "  --port N        listen on 127.0.0.1:N (default 8009; 0 picks a free port)\n"
+              "  --scripted      answer commands without playing (play mode otherwise)\n"
+              "  --seconds N     stop after N seconds (default: run until interrupted)\n"
+              "  --silent-media  the application answers no media command, LOAD included\n"
+              "On stopping it lists the CLOSEs its senders sent and how their connections ended.");
 }
 
 } // namespace
@@ -37,10 +39,13 @@ int main(int argc, char** argv) {
     options.port = 8009;
     options.playMode = true;
     double seconds = 0;
+    bool silentMedia = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scripted") {
             options.playMode = false;
+        } else if (arg == "--silent-media") {
+            silentMedia = true;
         } else if ((arg == "--port" || arg == "--seconds") && i + 1 < argc) {
             char* end = nullptr;
             const double value = std::strtod(argv[++i], &end);
@@ -77,6 +82,7 @@ int main(int argc, char** argv) {
         if (!receiver) {
             code = 1;
         } else {
+            receiver->answersMedia = !silentMedia;
             std::printf("receiver listening on %s (%s mode)\n", receiver->address().c_str(),
                         options.playMode ? "play" : "scripted");
             std::fflush(stdout);
@@ -94,6 +100,12 @@ int main(int argc, char** argv) {
                 loop->postAfter(seconds, [loop] { loop->quit(); });
             loop->run();
             std::printf("receiver stopping\n");
+            for (const auto& message : receiver->received)
+                if (message.protocolNamespace == "urn:x-cast:com.google.cast.tp.connection" &&
+                    message.type == "CLOSE")
+                    std::printf("sender closed %s\n", message.destination.c_str());
+            for (const auto& reason : receiver->closeReasons)
+                std::printf("sender connection ended: %s\n", reason.c_str());
             receiver->stop();
         }
     }

@@ -204,6 +204,17 @@ void CastReceiverEmulator::toEveryConnection(const std::string& status) {
         send(*peer, platformID, "*", receiverNs, status);
 }
 
+void CastReceiverEmulator::pingSenders() {
+    for (const auto& peer : std::vector(peers_))
+        ping(*peer);
+}
+
+void CastReceiverEmulator::ping(Peer& peer) {
+    ++pingsSent_;
+    send(peer, platformID, peer.lastSource.empty() ? "*" : peer.lastSource, heartbeatNs,
+         dump(json{{"type", "PING"}}));
+}
+
 void CastReceiverEmulator::checkSenders() {
     const double now = platform::RunLoop::main()->now();
     for (const auto& peer : std::vector(peers_)) {
@@ -214,8 +225,7 @@ void CastReceiverEmulator::checkSenders() {
             if (peer->socket)
                 peer->socket->close();
         } else if (silent >= options_.heartbeatIntervalSeconds) {
-            send(*peer, platformID, peer->lastSource.empty() ? "*" : peer->lastSource, heartbeatNs,
-                 dump(json{{"type", "PING"}}));
+            ping(*peer);
         }
     }
 }
@@ -240,9 +250,11 @@ void CastReceiverEmulator::accept(void* connection) {
             self->receive(*peer, message.sourceID, message.destinationID, message.protocolNamespace,
                           message.payload);
     };
-    handlers.closed = [weakSelf, weakPeer](const std::string&) {
+    handlers.closed = [weakSelf, weakPeer](const std::string& reason) {
         auto self = weakSelf.lock();
         auto peer = weakPeer.lock();
+        if (self)
+            self->closeReasons.push_back(reason);
         if (self && peer)
             std::erase(self->peers_, peer);
     };
@@ -282,6 +294,9 @@ void CastReceiverEmulator::receive(Peer& peer, const std::string& source,
         if (type == "PING" && answersHeartbeats) {
             ++pingsAnswered_;
             send(peer, destination, source, heartbeatNs, dump(json{{"type", "PONG"}}));
+        } else if (type == "PONG") {
+            ++pongsReceived_;
+            receivedBeforeLastPong_ = received.size();
         }
         return;
     }
@@ -376,6 +391,8 @@ void CastReceiverEmulator::receiverMessage(Peer& peer, const std::string& source
                    {"requestId", requestID},
                    {"availability", availability}});
     } else if (type == "LAUNCH") {
+        if (!answersLaunch)
+            return;
         if (refusesLaunch) {
             send(peer, platformID, source, receiverNs,
                  dump(json{

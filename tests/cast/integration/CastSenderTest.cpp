@@ -144,6 +144,26 @@ protected:
         return outcome;
     }
 
+    std::shared_ptr<CastSession> session() {
+        return context->sessionManager().currentCastSession();
+    }
+
+    /// Moves loop time on while the receiver answers the sender's PINGs.
+    void advanceWithHeartbeat(double seconds) {
+        const int answered = emulator->pingsAnswered();
+        loop->advance(seconds);
+        if (emulator->answersHeartbeats)
+            waitUntil([&] { return emulator->pingsAnswered() > answered; }, 0.5);
+        else
+            waitUntil([] { return false; }, 0.01);
+    }
+
+    /// The sender has read all the receiver sent so far: it answered a PING sent after it.
+    bool senderHeardEverything() {
+        emulator->pingSenders();
+        return waitUntil([&] { return emulator->pongsReceived() >= emulator->pingsSent(); });
+    }
+
     std::shared_ptr<VirtualClockGLibLoop> loop;
     std::shared_ptr<MemoryLogSink> logs;
     std::shared_ptr<CastReceiverEmulator> emulator;
@@ -436,56 +456,224 @@ TEST_F(CastSenderTest, DiscoveryWithoutAvahiDaemonOffersListedDevices) {
     EXPECT_EQ(context->discoveryManager().deviceCount(), 0u);
 }
 
-// However a running session ends, the sender closes its virtual connections to the application
-// and to the platform and then the connection itself: the receiver keeps nothing open for it.
+// However a session ends or fails to start, the sender closes its virtual connections to the
+// application (while it has one) and to the platform, and then the connection itself, cleanly:
+// the receiver keeps nothing open for it.
 TEST_F(CastSenderTest, EveryEndClosesBothVirtualConnectionsAndTheSocket) {
     struct Case {
         const char* name;
+        /// Before the session starts: how the receiver will misbehave.
+        std::function<void()> prepare;
+        /// Ends the session (or lets it fail to start).
         std::function<void()> end;
-        /// Whether the sender still has an application connection to close.
-        bool closesTheApplication;
+        std::vector<std::string> closed;
+    };
+    MediaInformation information;
+    information.contentURL = Url::parse("http://127.0.0.1:1/x.m3u8");
+    const auto loadThenEnd = [&](const std::string& outcome) {
+        auto session = context->sessionManager().currentCastSession();
+        auto request = session->remoteMediaClient()->loadMedia(information, {});
+        auto result = std::make_shared<Outcome>();
+        request->setDelegate(result);
+        outcomes.push_back(result);
+        for (int step = 0; step < 40 && request->isInProgress(); ++step)
+            advanceWithHeartbeat(0.1);
+        EXPECT_EQ(result->result, outcome);
+        // What a host does when its load came to nothing.
+        context->sessionManager().endSession();
     };
     const Case cases[] = {
-        {"the receiver falls silent",
+        {"the receiver stops answering PINGs",
+         [] {},
          [this] {
              emulator->answersHeartbeats = false;
              loop->advance(0.7);
          },
-         true},
-        {"the sender ends after a failed load",
+         {"application", "platform"}},
+        {"the receiver stops answering at all",
+         [] {},
          [this] {
-             emulator->failsLoads = true;
-             MediaInformation information;
-             information.contentURL = Url::parse("http://127.0.0.1:1/x.m3u8");
-             auto session = context->sessionManager().currentCastSession();
-             EXPECT_EQ(await(session->remoteMediaClient()->loadMedia(information, {}))->result,
-                       "fail");
-             context->sessionManager().endSession();
+             emulator->answersHeartbeats = false;
+             emulator->answersMedia = false;
+             session()->remoteMediaClient()->requestStatus();
+             loop->advance(0.7);
          },
-         true},
-        {"the receiver application stops", [this] { emulator->stopApplication(); }, false},
+         {"application", "platform"}},
+        {"the sender ends after a failed load",
+         [this] { emulator->failsLoads = true; },
+         [&] { loadThenEnd("fail"); },
+         {"application", "platform"}},
+        {"the sender ends after a load never answered",
+         [this] { emulator->answersMedia = false; },
+         [&] { loadThenEnd("fail"); },
+         {"application", "platform"}},
+        {"the launch is never answered",
+         [this] { emulator->answersLaunch = false; },
+         [this] {
+             for (int step = 0; step < 40 && !events->has("failed"); ++step)
+                 advanceWithHeartbeat(0.1);
+         },
+         {"platform"}},
+        {"the launch is refused", [this] { emulator->refusesLaunch = true; }, [] {}, {"platform"}},
+        {"the receiver application stops",
+         [] {},
+         [this] { emulator->stopApplication(); },
+         {"platform"}},
     };
     setUp();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         events->log.clear();
         emulator->received.clear();
+        emulator->closeReasons.clear();
         emulator->failsLoads = false;
         emulator->answersHeartbeats = true;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(emulator->connectionCount(), 1);
+        emulator->answersMedia = true;
+        emulator->answersLaunch = true;
+        emulator->refusesLaunch = false;
+        c.prepare();
+        ASSERT_TRUE(context->sessionManager().startSession(
+            context->discoveryManager().device(std::size_t{0})));
+        // Started, failed, or waiting for a launch that will not be answered.
+        ASSERT_TRUE(waitUntil([&] {
+            return events->has("started") || events->has("failed") ||
+                   (!emulator->answersLaunch && emulator->typesOn(receiverNs).size() == 2);
+        }));
         c.end();
-        ASSERT_TRUE(waitUntil([&] { return events->has("ended"); }));
+        ASSERT_TRUE(waitUntil([&] { return events->has("ended") || events->has("failed"); }))
+            << ::testing::PrintToString(events->log);
         EXPECT_TRUE(waitUntil([&] { return emulator->connectionCount() == 0; }))
             << "the receiver still has the sender's connection";
         std::vector<std::string> closed;
         for (const auto& message : emulator->received)
             if (message.protocolNamespace == connectionNs && message.type == "CLOSE")
                 closed.push_back(message.destination == "receiver-0" ? "platform" : "application");
-        if (c.closesTheApplication)
-            EXPECT_EQ(closed, (std::vector<std::string>{"application", "platform"}));
-        else
-            EXPECT_EQ(closed, std::vector<std::string>{"platform"});
+        EXPECT_EQ(closed, c.closed);
+        ASSERT_FALSE(emulator->received.empty());
+        EXPECT_EQ(emulator->received.back().type, "CLOSE") << "nothing follows the last CLOSE";
+        EXPECT_EQ(emulator->received.back().destination, "receiver-0");
+        // The receiver reads the CLOSEs and then the end of the stream, never a reset.
+        EXPECT_EQ(emulator->closeReasons, std::vector<std::string>{"closed by the peer"});
         emulator->stopApplication();
     }
+}
+
+// The receiver's PINGs are answered for as long as the connection is open, and once the sender
+// has closed it nothing more goes out: no PONG after the last CLOSE.
+TEST_F(CastSenderTest, ReceiverPingsAreAnsweredUntilTheConnectionCloses) {
+    setUp();
+    ASSERT_TRUE(connect());
+    for (int ping = 1; ping <= 3; ++ping) {
+        emulator->pingSenders();
+        ASSERT_TRUE(waitUntil([&] { return emulator->pongsReceived() >= ping; }));
+    }
+    ASSERT_TRUE(context->sessionManager().endSession());
+    // PINGs the receiver sends while the sender closes.
+    emulator->pingSenders();
+    ASSERT_TRUE(waitUntil([&] { return emulator->connectionCount() == 0; }));
+    emulator->pingSenders();
+    waitUntil([] { return false; }, 0.1);
+    ASSERT_FALSE(emulator->received.empty());
+    EXPECT_EQ(emulator->received.back().destination, "receiver-0");
+    EXPECT_EQ(emulator->received.back().type, "CLOSE");
+    EXPECT_LE(emulator->receivedBeforeLastPong(), emulator->received.size() - 1)
+        << "a PONG came after the last CLOSE";
+    const auto logged = logs->entries().size();
+    emulator->pingSenders();
+    loop->advance(30);
+    waitUntil([] { return false; }, 0.1);
+    EXPECT_EQ(logs->entries().size(), logged) << "the ended session still speaks";
+}
+
+// With the usual heartbeat (a PING every 5 s, the connection lost after 10 s without a PONG),
+// a receiver that keeps sending its news but stops answering PINGs loses the session after
+// those 10 s, however much else it says.
+TEST_F(CastSenderTest, AReceiverThatStopsAnsweringPingsLosesTheSessionAfterTenSeconds) {
+    CastSenderSettings settings;
+    settings.multicastDiscovery = false;
+    library = std::make_shared<CastSenderLibrary>(settings);
+    CastLibrary::setShared(library);
+    setUp();
+    ASSERT_TRUE(connect());
+    MediaInformation information;
+    information.contentURL = Url::parse("http://127.0.0.1:1/live.m3u8");
+    ASSERT_EQ(await(session()->remoteMediaClient()->loadMedia(information, {}))->result,
+              "complete");
+    // A healthy receiver keeps it well past the limit.
+    for (int second = 1; second <= 25; ++second) {
+        const int answered = emulator->pingsAnswered();
+        loop->advance(1);
+        if (second % 5 == 0) {
+            ASSERT_TRUE(waitUntil([&] { return emulator->pingsAnswered() > answered; }));
+            ASSERT_TRUE(senderHeardEverything());
+        }
+    }
+    waitUntil([] { return false; }, 0.05);
+    ASSERT_FALSE(events->has("ended"));
+    emulator->answersHeartbeats = false;
+    const auto newsEverySecond = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            loop->advance(1);
+            emulator->broadcastMediaStatus();
+            emulator->sendCustom("urn:x-cast:zelpy.streamPositionData",
+                                 R"({"type":"live","currentTime":1})");
+            waitUntil([] { return false; }, 0.01);
+        }
+    };
+    // The last PONG answered the PING at 25 s.
+    newsEverySecond(9);
+    EXPECT_FALSE(events->has("ended")) << "a PONG was heard 9 s ago";
+    newsEverySecond(1);
+    ASSERT_TRUE(waitUntil([&] { return events->has("ended"); }));
+    ASSERT_TRUE(events->endError);
+    EXPECT_EQ(events->endError->code, CastErrorCode::disconnected);
+    EXPECT_TRUE(waitUntil([&] { return emulator->connectionCount() == 0; }));
+    EXPECT_EQ(emulator->typesOn(connectionNs).back(), "CLOSE");
+}
+
+// A load that asks for autoplay plays by itself: a PLAY given while it is unanswered rides on
+// it instead of reaching the receiver, unless a pause came in between or the load asked for
+// none.
+TEST_F(CastSenderTest, NoPlayFollowsALoadThatAutoplays) {
+    struct Case {
+        const char* name;
+        bool autoplay;
+        bool pauseFirst;
+        std::vector<std::string> sent;
+        MediaPlayerState state;
+    };
+    const Case cases[] = {
+        {"autoplay", true, false, {"LOAD"}, MediaPlayerState::playing},
+        {"autoplay, then a pause",
+         true,
+         true,
+         {"LOAD", "PAUSE", "PLAY"},
+         MediaPlayerState::playing},
+        {"no autoplay", false, false, {"LOAD", "PLAY"}, MediaPlayerState::playing},
+    };
+    setUp();
+    auto client = connect()->remoteMediaClient();
+    ASSERT_TRUE(waitUntil([&] { return emulator->lastMedia("GET_STATUS").has_value(); }));
+    MediaInformation information;
+    information.contentURL = Url::parse("http://127.0.0.1:1/vod/master.m3u8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator->received.clear();
+        MediaLoadOptions options;
+        options.autoplay = c.autoplay;
+        auto load = client->loadMedia(information, options);
+        if (c.pauseFirst)
+            client->pause();
+        auto play = client->play();
+        EXPECT_EQ(await(play)->result, "complete");
+        EXPECT_FALSE(load->isInProgress());
+        waitUntil([] { return false; }, 0.05);
+        EXPECT_EQ(emulator->typesOn(mediaNs), c.sent);
+        EXPECT_EQ(client->mediaStatus()->playerState, c.state);
+    }
+    // Behind an autoplay load that fails, the PLAY fails with it.
+    emulator->failsLoads = true;
+    client->loadMedia(information, {});
+    auto outcome = await(client->play());
+    EXPECT_EQ(outcome->result, "fail");
 }

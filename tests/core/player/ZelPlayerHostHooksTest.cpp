@@ -11,6 +11,7 @@
 #include "zel/layers/ZelLayerManager.hpp"
 #include "zel/layers/ZelPreviewLayer.hpp"
 #include "zel/platform/ui/Control.hpp"
+#include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelURLAsset.hpp"
 #include "zel/session/heartbeat/ZelHeartbeat.hpp"

@@ -18,6 +18,11 @@ double now() {
     return RunLoop::main()->now();
 }
 
+bool startsPlaying(MediaPlayerState state) {
+    return state == MediaPlayerState::playing || state == MediaPlayerState::buffering ||
+           state == MediaPlayerState::loading;
+}
+
 } // namespace
 
 // MARK: Session
@@ -35,6 +40,8 @@ CastSenderSession::CastSenderSession(std::shared_ptr<const Device> device,
 CastSenderSession::~CastSenderSession() {
     if (heartbeat_)
         heartbeat_->invalidate();
+    if (liveness_)
+        liveness_->invalidate();
     if (socket_)
         socket_->close();
 }
@@ -73,7 +80,6 @@ void CastSenderSession::connected() {
     if (state_ != State::connecting)
         return;
     state_ = State::launching;
-    lastHeard_ = now();
     sendTo(std::string(protocol::platformReceiverID), protocol::connectionNamespace,
            protocol::simpleMessage("CONNECT"));
     launchRequest_ = nextRequestID();
@@ -86,18 +92,31 @@ void CastSenderSession::connected() {
             if (auto session = weak.lock())
                 session->tick();
         });
+    heardPong();
+}
+
+void CastSenderSession::heardPong() {
+    // Only answers to our PINGs prove the receiver alive: a receiver that still sends its news
+    // but no longer answers the heartbeat has lost the connection all the same.
+    if (liveness_)
+        liveness_->invalidate();
+    std::weak_ptr<CastSenderSession> weak = self();
+    liveness_ =
+        RunLoop::main()->scheduleTimer(settings_.deadConnectionSeconds, false, [weak](Timer&) {
+            auto session = weak.lock();
+            if (!session)
+                return;
+            log(LogLevel::error, "the receiver stopped answering");
+            session->finish(
+                CastError{CastErrorCode::disconnected, "the receiver stopped answering"},
+                session->state_ != State::running);
+        });
 }
 
 void CastSenderSession::tick() {
     if (state_ != State::launching && state_ != State::running)
         return;
     const double time = now();
-    if (time - lastHeard_ >= settings_.deadConnectionSeconds) {
-        log(LogLevel::error, "the receiver stopped answering");
-        finish(CastError{CastErrorCode::disconnected, "the receiver stopped answering"},
-               state_ != State::running);
-        return;
-    }
     if (state_ == State::launching && time - launchSentAt_ >= settings_.requestTimeoutSeconds) {
         finish(CastError{CastErrorCode::timeout, "the receiver application did not start"}, true);
         return;
@@ -138,11 +157,13 @@ void CastSenderSession::receive(const CastWireMessage& message) {
     const bool forUs = message.destinationID == senderID_ || message.destinationID == "*";
     if ((!fromPlatform && !fromApplication) || !forUs || message.binary)
         return;
-    lastHeard_ = now();
     const auto& ns = message.protocolNamespace;
     if (ns == protocol::heartbeatNamespace) {
-        if (protocol::readEnvelope(message.payload).type == "PING")
+        const auto type = protocol::readEnvelope(message.payload).type;
+        if (type == "PING")
             sendTo(message.sourceID, protocol::heartbeatNamespace, protocol::simpleMessage("PONG"));
+        else if (type == "PONG" && fromPlatform)
+            heardPong();
         return;
     }
     if (ns == protocol::connectionNamespace) {
@@ -255,6 +276,8 @@ void CastSenderSession::end(bool stopApplication) {
     state_ = State::ended;
     if (heartbeat_)
         heartbeat_->invalidate();
+    if (liveness_)
+        liveness_->invalidate();
     if (socket_) {
         if (running) {
             if (stopApplication)
@@ -280,6 +303,8 @@ void CastSenderSession::finish(std::optional<CastError> error, bool failedToStar
     state_ = State::ended;
     if (heartbeat_)
         heartbeat_->invalidate();
+    if (liveness_)
+        liveness_->invalidate();
     if (socket_) {
         // Whatever ended the session, the receiver is told of both virtual connections; the
         // application's is left alone only when the application itself closed it or is gone.
@@ -317,7 +342,7 @@ void CastSenderMediaClient::failLater(const std::shared_ptr<CastRequest>& reques
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::send(const Payload& payload, bool needsMedia,
-                                                         bool isLoad) {
+                                                         bool isLoad, Effect effect) {
     auto session = session_.lock();
     const auto id = session ? session->nextRequestID() : 0;
     auto request = std::make_shared<CastRequest>(id);
@@ -326,8 +351,12 @@ std::shared_ptr<CastRequest> CastSenderMediaClient::send(const Payload& payload,
         return request;
     }
     if (needsMedia && pendingLoad_ != 0) {
-        // Sent now it would act on the media before the load (or on none at all).
-        deferred_.push_back({request, payload});
+        // Sent now it would act on the media before the load (or on none at all). A PLAY
+        // right after a load that plays by itself would only disturb the receiver as it starts.
+        const bool redundant = effect == Effect::plays && pendingLoadPlays_;
+        if (effect != Effect::none)
+            pendingLoadPlays_ = effect == Effect::plays;
+        deferred_.push_back({request, payload, redundant});
         return request;
     }
     if (needsMedia && mediaSessionID() == 0) {
@@ -336,8 +365,10 @@ std::shared_ptr<CastRequest> CastSenderMediaClient::send(const Payload& payload,
     }
     if (!transmit(request, payload))
         return request;
-    if (isLoad)
+    if (isLoad) {
         pendingLoad_ = id;
+        pendingLoadPlays_ = effect == Effect::plays;
+    }
     return request;
 }
 
@@ -356,11 +387,14 @@ bool CastSenderMediaClient::transmit(const std::shared_ptr<CastRequest>& request
 
 void CastSenderMediaClient::loadEnded(bool loaded) {
     pendingLoad_ = 0;
+    pendingLoadPlays_ = false;
     for (auto& deferred : std::exchange(deferred_, {})) {
-        if (loaded && mediaSessionID() != 0)
-            transmit(deferred.request, deferred.payload);
-        else
+        if (!loaded || mediaSessionID() == 0)
             failLater(deferred.request, {CastErrorCode::invalidRequest, "no media"});
+        else if (deferred.ridesOnLoad && startsPlaying(mediaStatus()->playerState))
+            deferred.request->complete();
+        else
+            transmit(deferred.request, deferred.payload);
     }
 }
 
@@ -370,13 +404,13 @@ std::shared_ptr<CastRequest> CastSenderMediaClient::loadMedia(const MediaInforma
         [information, options](std::int64_t id, std::int64_t) {
             return protocol::loadMessage(id, information, options);
         },
-        false, true);
+        false, true, options.autoplay ? Effect::plays : Effect::pauses);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::play() {
     return send([](std::int64_t id,
                    std::int64_t media) { return protocol::mediaCommandMessage("PLAY", id, media); },
-                true);
+                true, false, Effect::plays);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::pause() {
@@ -384,23 +418,26 @@ std::shared_ptr<CastRequest> CastSenderMediaClient::pause() {
         [](std::int64_t id, std::int64_t media) {
             return protocol::mediaCommandMessage("PAUSE", id, media);
         },
-        true);
+        true, false, Effect::pauses);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::stop() {
     return send([](std::int64_t id,
                    std::int64_t media) { return protocol::mediaCommandMessage("STOP", id, media); },
-                true);
+                true, false, Effect::pauses);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::seek(const MediaSeekOptions& options) {
+    const auto effect = options.resumeState == MediaResumeState::play    ? Effect::plays
+                        : options.resumeState == MediaResumeState::pause ? Effect::pauses
+                                                                         : Effect::none;
     // A relative seek counts from the position known when it goes out.
     return send(
         [this, options](std::int64_t id, std::int64_t media) {
             const double position = mediaStatus() ? mediaStatus()->streamPosition : 0;
             return protocol::seekMessage(id, media, options, position);
         },
-        true);
+        true, false, effect);
 }
 
 std::shared_ptr<CastRequest> CastSenderMediaClient::setStreamVolume(float volume) {
@@ -473,6 +510,7 @@ void CastSenderMediaClient::receive(const std::string& payload) {
 
 void CastSenderMediaClient::endPending(const std::optional<CastError>& error) {
     pendingLoad_ = 0;
+    pendingLoadPlays_ = false;
     auto deferred = std::exchange(deferred_, {});
     auto pending = std::exchange(pending_, {});
     for (const auto& entry : deferred)

@@ -67,12 +67,18 @@ private:
     struct Deferred {
         std::shared_ptr<CastRequest> request;
         std::function<std::string(std::int64_t requestID, std::int64_t mediaSessionID)> payload;
+        /// A PLAY behind a load that plays by itself: it completes with the load instead of
+        /// reaching the receiver, unless the load's media does not start playing after all.
+        bool ridesOnLoad = false;
     };
     void loadEnded(bool loaded);
     /// Sends `payload` (made with the new request's id) or fails the request on the next
     /// turn of the loop.
     using Payload = std::function<std::string(std::int64_t requestID, std::int64_t mediaSessionID)>;
-    std::shared_ptr<CastRequest> send(const Payload& payload, bool needsMedia, bool isLoad = false);
+    /// What a command does to whether the media plays once an unanswered load is done.
+    enum class Effect { none, plays, pauses };
+    std::shared_ptr<CastRequest> send(const Payload& payload, bool needsMedia, bool isLoad = false,
+                                      Effect effect = Effect::none);
     bool transmit(const std::shared_ptr<CastRequest>& request, const Payload& payload);
     void failLater(const std::shared_ptr<CastRequest>& request, CastError error);
     std::int64_t mediaSessionID() const;
@@ -80,6 +86,8 @@ private:
     std::weak_ptr<CastSenderSession> session_;
     std::map<std::int64_t, Pending> pending_;
     std::int64_t pendingLoad_ = 0;
+    /// The unanswered load asked for autoplay and nothing deferred since pauses it.
+    bool pendingLoadPlays_ = false;
     std::vector<Deferred> deferred_;
 };
 
@@ -118,6 +126,9 @@ private:
     void receive(const CastWireMessage& message);
     void receiveReceiverMessage(const std::string& payload);
     void tick();
+    /// The heartbeat was answered: the connection counts as lost only if no other answer
+    /// follows within the dead-connection time.
+    void heardPong();
     bool sendTo(const std::string& destination, std::string_view protocolNamespace,
                 const std::string& payload);
     /// `applicationGone`: the application closed its connection or stopped.
@@ -132,13 +143,13 @@ private:
     std::shared_ptr<CastSocket> socket_;
     std::shared_ptr<CastSenderMediaClient> client_;
     std::shared_ptr<Timer> heartbeat_;
+    std::shared_ptr<Timer> liveness_;
     State state_ = State::idle;
     std::string transportID_;
     std::string applicationSessionID_;
     std::int64_t launchRequest_ = 0;
     double launchSentAt_ = 0;
     bool launched_ = false;
-    double lastHeard_ = 0;
     std::int64_t requestCounter_ = 0;
 };
 

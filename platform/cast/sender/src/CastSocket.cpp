@@ -72,8 +72,14 @@ CastSocket::CastSocket(Handlers handlers) : handlers_(std::move(handlers)) {
 CastSocket::~CastSocket() {
     if (connectTimer_)
         connectTimer_->invalidate();
+    if (shutdownTimer_)
+        shutdownTimer_->invalidate();
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
+    if (shutdownCancellable_) {
+        g_cancellable_cancel(shutdownCancellable_);
+        g_object_unref(shutdownCancellable_);
+    }
     // Operations still under way hold their own references to the stream; the connection
     // closes when the last one lets go.
     if (stream_)
@@ -283,8 +289,7 @@ void CastSocket::onWritten(bool ok, const std::string& error) {
         return;
     }
     if (lingering_ && outgoing_.empty()) {
-        auto self = std::move(lingering_);
-        close();
+        shutDown();
         return;
     }
     writeNext();
@@ -294,11 +299,54 @@ void CastSocket::closeWhenSent() {
     if (closed_)
         return;
     handlers_ = {};
-    if (!writing_ && (outgoing_.empty() || connected_ || !stream_)) {
+    if (connected_ || !stream_) {
         close();
         return;
     }
     lingering_ = shared_from_this();
+    if (!writing_ && outgoing_.empty())
+        shutDown();
+}
+
+void CastSocket::shutDown() {
+    // The TLS layer says goodbye before the socket closes, so that the peer reads the end of
+    // the stream and not a broken connection; a goodbye that cannot be written within a
+    // second is given up.
+    closed_ = true;
+    shuttingDown_ = true;
+    outgoing_.clear();
+    // The pending read returns cancelled and is ignored; the close waits for it.
+    g_cancellable_cancel(cancellable_);
+    shutdownCancellable_ = g_cancellable_new();
+    std::weak_ptr<CastSocket> weak = weak_from_this();
+    shutdownTimer_ = RunLoop::main()->scheduleTimer(1.0, false, [weak](Timer&) {
+        if (auto self = weak.lock())
+            self->shutDownDone();
+    });
+    ContextScope scope;
+    auto* op = new Operation(weak);
+    g_io_stream_close_async(stream_, G_PRIORITY_DEFAULT, shutdownCancellable_,
+                            reinterpret_cast<GAsyncReadyCallback>(&CastSocket::shutDownClosed), op);
+}
+
+void CastSocket::shutDownClosed(void* source, void* result, void* data) {
+    std::unique_ptr<Operation> op(static_cast<Operation*>(data));
+    g_io_stream_close_finish(G_IO_STREAM(source), G_ASYNC_RESULT(result), nullptr);
+    if (auto self = op->owner.lock())
+        self->shutDownDone();
+}
+
+void CastSocket::shutDownDone() {
+    if (!shuttingDown_)
+        return;
+    shuttingDown_ = false;
+    if (shutdownTimer_) {
+        shutdownTimer_->invalidate();
+        shutdownTimer_.reset();
+    }
+    g_cancellable_cancel(shutdownCancellable_);
+    closeSocket();
+    auto keep = std::move(lingering_);
 }
 
 void CastSocket::fail(const std::string& reason) {
@@ -311,6 +359,10 @@ void CastSocket::fail(const std::string& reason) {
 }
 
 void CastSocket::close() {
+    if (shuttingDown_) {
+        shutDownDone();
+        return;
+    }
     if (closed_)
         return;
     closed_ = true;
@@ -324,7 +376,12 @@ void CastSocket::close() {
         connectTimer_.reset();
     }
     g_cancellable_cancel(cancellable_);
-    if (stream_ && !handshaking) {
+    if (!handshaking)
+        closeSocket();
+}
+
+void CastSocket::closeSocket() {
+    if (stream_) {
         // The socket closes now so that the peer hears of it at once; the TLS object goes when
         // its cancelled operations have returned.
         if (GSocketConnection* base = nullptr; G_IS_TLS_CONNECTION(stream_)) {

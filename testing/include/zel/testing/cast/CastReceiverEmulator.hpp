@@ -51,6 +51,8 @@ public:
     // How it answers.
     bool answersHeartbeats = true;
     bool refusesLaunch = false;
+    /// False: a LAUNCH gets no answer at all.
+    bool answersLaunch = true;
     bool failsLoads = false;
     bool answersMedia = true;
 
@@ -67,6 +69,16 @@ public:
     /// The last message of `type` on the media namespace, if any.
     std::optional<Received> lastMedia(const std::string& type) const;
     int pingsAnswered() const { return pingsAnswered_; }
+    /// Sends a PING to every connection now, whatever its sender said last.
+    void pingSenders();
+    /// PINGs sent to senders (by `pingSenders` and to silent connections), the PONGs the
+    /// senders sent, and `received.size()` when the last PONG came.
+    int pingsSent() const { return pingsSent_; }
+    int pongsReceived() const { return pongsReceived_; }
+    std::size_t receivedBeforeLastPong() const { return receivedBeforeLastPong_; }
+    /// How each sender connection ended, as the connection reported it ("closed by the peer",
+    /// "read failed: ...").
+    std::vector<std::string> closeReasons;
     int connectionCount() const { return static_cast<int>(peers_.size()); }
 
     /// What the application's player does.
@@ -127,6 +139,7 @@ private:
     /// the last one broadcast.
     void broadcastIfChanged();
     void checkSenders();
+    void ping(Peer& peer);
     /// A receiver status to every connection, the requester's after its answer.
     void toEveryConnection(const std::string& status);
     std::string receiverStatus(std::int64_t requestID) const;
@@ -148,6 +161,9 @@ private:
     int appCounter_ = 0;
     std::int64_t mediaCounter_ = 0;
     int pingsAnswered_ = 0;
+    int pingsSent_ = 0;
+    int pongsReceived_ = 0;
+    std::size_t receivedBeforeLastPong_ = 0;
     std::shared_ptr<platform::av::MediaPlayer> player_;
     std::shared_ptr<platform::Timer> playTimer_;
     std::shared_ptr<platform::Timer> heartbeat_;

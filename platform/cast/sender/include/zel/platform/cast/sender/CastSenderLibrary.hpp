@@ -17,8 +17,8 @@ struct CastSenderSettings {
     double connectTimeoutSeconds = 10;
     /// A ping goes to the receiver this often.
     double heartbeatIntervalSeconds = 5;
-    /// Nothing heard from the receiver for this long: the connection is dead.
-    double deadConnectionSeconds = 15;
+    /// No answer to a ping for this long (about two missed answers): the connection is dead.
+    double deadConnectionSeconds = 10;
     /// The receiver application launched (or a media request answered) within this time, or
     /// it fails with a time-out.
     double requestTimeoutSeconds = 30;

@@ -51,8 +51,9 @@ public:
     bool sendRaw(std::vector<std::uint8_t> bytes);
     /// Ends the connection without calling `closed`.
     void close();
-    /// Ends the connection once what is queued has been written (or writing failed); the
-    /// socket keeps itself alive until then. No handler runs any more.
+    /// Ends the connection once what is queued has been written (or writing failed), with the
+    /// TLS goodbye so that the peer reads the end of the stream; the socket keeps itself alive
+    /// until then. No handler runs any more.
     void closeWhenSent();
     bool isOpen() const { return stream_ != nullptr && !closed_; }
 
@@ -81,6 +82,10 @@ private:
     void readNext();
     void writeNext();
     void fail(const std::string& reason);
+    /// Closes the TLS stream (its goodbye to the peer, then the socket), bounded in time.
+    void shutDown();
+    void shutDownDone();
+    void closeSocket();
     void onRead(long bytes, const std::string& error, const std::uint8_t* data);
     void onWritten(bool ok, const std::string& error);
 
@@ -88,6 +93,7 @@ private:
     static void handshakeDone(void* source, void* result, void* op);
     static void readDone(void* source, void* result, void* op);
     static void writeDone(void* source, void* result, void* op);
+    static void shutDownClosed(void* source, void* result, void* op);
 
     Handlers handlers_;
     std::function<void()> connected_;
@@ -100,6 +106,9 @@ private:
     std::shared_ptr<CastSocket> lingering_;
     std::string host_;
     std::shared_ptr<Timer> connectTimer_;
+    bool shuttingDown_ = false;
+    GCancellable* shutdownCancellable_ = nullptr;
+    std::shared_ptr<Timer> shutdownTimer_;
 };
 
 } // namespace zel::platform::cast::sender
