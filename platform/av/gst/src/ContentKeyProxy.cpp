@@ -309,8 +309,8 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                           std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
         fence.waitToReply(downloading->number,
                           std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
-        // A failure is held as long as it may be; a segment that came only as long as a
-        // preroll that needs it would be slowed down noticeably.
+        // A failure waits as long as the answer bound allows; a segment that came waits no
+        // longer than the fence's bound, as a preroll that needs it after all would stall.
         waitForPreroll(url->absoluteString(),
                        failure && failure->final
                            ? answerBy
