@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zel/platform/av/MediaPlayer.hpp"
+#include "zel/platform/av/VideoFrameFollower.hpp"
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/View.hpp"
 
@@ -11,13 +12,13 @@ class AdVideoView : public ui::View, public ui::VideoSurface {
 public:
     static std::shared_ptr<AdVideoView> create(std::shared_ptr<av::MediaPlayer> player) {
         auto view = View::make<AdVideoView>(ui::Rect{});
-        view->player_ = std::move(player);
+        view->frames_.follow(std::move(player));
         return view;
     }
-    void draw(const ui::Rect& rect) override;
+    void draw(const ui::Rect& rect) override { drawPicture(rect); }
     std::string typeName() const override { return "AdVideoView"; }
 
-    std::uint64_t pictureSequence() const override;
+    std::uint64_t pictureSequence() const override { return frames_.sequence(); }
     std::optional<ui::VideoPicture> currentPicture() override;
     ui::ContentMode pictureContentMode() const override { return ui::ContentMode::scaleAspectFit; }
 
@@ -26,9 +27,7 @@ protected:
     explicit AdVideoView(const ui::Rect& frame) : View(frame) {}
 
 private:
-    std::shared_ptr<av::MediaPlayer> player_;
-    std::shared_ptr<const av::VideoFrame> frame_;
-    std::uint64_t frameCount_ = 0;
+    av::VideoFrameFollower frames_;
 };
 
 } // namespace zel::platform::ads

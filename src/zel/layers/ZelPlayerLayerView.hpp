@@ -3,6 +3,7 @@
 #include "zel/layers/ZelPlayerPictureTarget.hpp"
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/VideoFrame.hpp"
+#include "zel/platform/av/VideoFrameFollower.hpp"
 #include "zel/platform/ui/VideoSurface.hpp"
 #include "zel/platform/ui/View.hpp"
 
@@ -29,16 +30,17 @@ public:
     }
     ~ZelPlayerLayerView() override;
 
-    std::shared_ptr<platform::av::MediaPlayer> player() const { return player_; }
+    std::shared_ptr<platform::av::MediaPlayer> player() const { return frames_.player(); }
     void setPlayer(std::shared_ptr<platform::av::MediaPlayer> player) override;
     /// Drops the player without touching the alpha or a running check (the layer manager's
     /// reset does this between sessions).
-    void detachPlayer() { player_.reset(); }
+    void detachPlayer() { frames_.letGo(); }
 
     ZelVideoGravity videoGravity = ZelVideoGravity::resize;
 
     /// The latest decoded picture of the player (RGBA), taken from the player when it has a
-    /// newer one; kept when the player is detached, dropped when another player is set.
+    /// newer one; kept while the same item is current and when the player is detached,
+    /// dropped when the item changes or goes and when another player is set.
     std::optional<platform::av::VideoFrame> latestVideoFrame();
     /// True while the check for the first playing moment runs.
     bool isWaitingForPlayback() const { return observer_.has_value(); }
@@ -63,10 +65,8 @@ private:
     void endObservation();
     void playbackCheck();
 
-    std::shared_ptr<platform::av::MediaPlayer> player_;
+    platform::av::VideoFrameFollower frames_;
     std::optional<Observation> observer_;
-    std::shared_ptr<const platform::av::VideoFrame> frame_;
-    std::uint64_t frameCount_ = 0;
 };
 
 } // namespace zel

@@ -114,6 +114,15 @@ std::vector<std::string> uriLines(const std::string& reply) {
 struct FailureLog {
     std::mutex mutex;
     std::vector<MediaError> errors;
+    std::vector<std::optional<double>> segmentStarts;
+
+    auto recorder() {
+        return [this](const ContentKeyProxy::Failure& failure) {
+            std::lock_guard lock(mutex);
+            errors.push_back(failure.error);
+            segmentStarts.push_back(failure.segmentStart);
+        };
+    }
 };
 
 } // namespace
@@ -198,12 +207,9 @@ TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound)
         zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
         origin.inject("/vod/seg001.ts", c.fault);
         auto log = std::make_shared<FailureLog>();
-        auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
-                                            std::weak_ptr<AssetResourceLoader>(),
-                                            [log](const MediaError& error) {
-                                                std::lock_guard lock(log->mutex);
-                                                log->errors.push_back(error);
-                                            });
+        auto proxy = ContentKeyProxy::start(
+            origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(),
+            [log](const ContentKeyProxy::Failure& failure) { log->recorder()(failure); });
         ASSERT_TRUE(proxy);
         const auto segments = uriLines(getOnce(proxy->entryUrl(), 5).reply);
         ASSERT_GE(segments.size(), 2u);
@@ -233,7 +239,11 @@ TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound)
                 << log->errors[0].technicalDetail;
             EXPECT_NE(log->errors[0].technicalDetail.find(c.detail), std::string::npos)
                 << log->errors[0].technicalDetail;
+            // The second segment of an on-demand stream of 2 s segments: the first still plays.
+            EXPECT_EQ(log->segmentStarts[0], std::optional<double>(2.0));
         }
+        ASSERT_TRUE(proxy->failure());
+        EXPECT_EQ(proxy->failure()->segmentStart, std::optional<double>(2.0));
         ContentKeyProxy::stopAsync(std::move(proxy));
         EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
     }
@@ -327,11 +337,9 @@ struct KeyedProxy {
     explicit KeyedProxy(const std::string& playlist) {
         origin.reply("GET", "/vod/index.m3u8", 200, playlist);
         loader->setDelegate(keys, queue);
-        proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"), loader,
-                                       [log = log](const MediaError& error) {
-                                           std::lock_guard lock(log->mutex);
-                                           log->errors.push_back(error);
-                                       });
+        proxy = ContentKeyProxy::start(
+            origin.url("/vod/index.m3u8"), loader,
+            [log = log](const ContentKeyProxy::Failure& failure) { log->recorder()(failure); });
     }
     ~KeyedProxy() {
         ContentKeyProxy::stopAsync(std::move(proxy));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zel::test {
@@ -233,6 +235,85 @@ TEST(MediaFaultCrashTest, StoppingDuringAStalledRenditionPlaylistFetch) {
     }
     gst.stop();
 }
+
+} // namespace
+} // namespace zel::test
+
+namespace zel::test {
+namespace {
+
+/// A fault on the segment that starts 10 s in, which the demuxer reads long before the playhead
+/// comes there.
+struct FaultAheadCase {
+    const char* name;
+    Fault fault;
+    std::int64_t code;
+};
+
+void PrintTo(const FaultAheadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MediaFaultAheadTest : public ::testing::TestWithParam<FaultAheadCase> {
+protected:
+    void TearDown() override {
+        originServer.reset();
+        gst.stop();
+    }
+
+    GstTestPlatform gst{HlsTestMedia::folder(), options(true, Road::proxy)};
+    std::unique_ptr<FaultInjectingServer> originServer =
+        std::make_unique<FaultInjectingServer>(HlsTestMedia::folder());
+};
+
+TEST_P(MediaFaultAheadTest, PlaysUpToTheFaultThenEndsInItsCode) {
+    const auto& c = GetParam();
+    originServer->inject("/vod/seg005.ts", c.fault);
+    auto player = gst.backend->makePlayer();
+    auto item = PlayerItem::create(gst.backend->makeUrlAsset(originServer->url("/vod/index.m3u8")));
+    player->replaceCurrentItem(item);
+    player->play();
+    double reached = 0.0;
+    std::uint64_t frames = 0;
+    // Ten seconds of media, then the margin the road to the error takes.
+    ASSERT_TRUE(gst.waitUntil(
+        [&] {
+            if (item->status() != PlayerItemStatus::failed) {
+                reached = std::max(reached, player->currentTime());
+                frames = std::max(frames, player->videoFrameCount());
+            }
+            return item->status() == PlayerItemStatus::failed;
+        },
+        10.0 + 10.0))
+        << "status " << static_cast<int>(item->status()) << " at " << player->currentTime();
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->code, c.code) << item->error()->technicalDetail;
+    EXPECT_GT(frames, 0u);
+    EXPECT_GT(reached, 9.0) << item->error()->technicalDetail;
+    std::printf("%s: code %lld at %.2f s, %llu frames: %s\n", c.name,
+                static_cast<long long>(item->error()->code), reached,
+                static_cast<unsigned long long>(frames), item->error()->technicalDetail.c_str());
+    player->replaceCurrentItem(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MediaFaultAheadTest,
+    ::testing::Values(
+        FaultAheadCase{
+            "NotFound", {MediaFault::status, 404, 0}, MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{
+            "ServerError", {MediaFault::status, 500, 0}, MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{"ServiceUnavailable",
+                       {MediaFault::status, 503, 0},
+                       MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{"Reset", {MediaFault::reset, 0, 0}, MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{
+            "Truncated", {MediaFault::truncate, 0, 0}, MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{"RedirectLoop",
+                       {MediaFault::redirectLoop, 0, 0},
+                       MediaErrorCode::failedToLoadMediaData},
+        FaultAheadCase{"Garbage", {MediaFault::garbage, 0, 0}, MediaErrorCode::fileFailedToParse}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zel::test

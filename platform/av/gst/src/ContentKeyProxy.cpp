@@ -2,6 +2,7 @@
 
 #include "ClearKey.hpp"
 #include "HlsPlaylistRewriter.hpp"
+#include "HlsSegmentTimes.hpp"
 #include "OriginFetcher.hpp"
 #include "ReplyFence.hpp"
 
@@ -60,6 +61,14 @@ struct KeyWaits {
     std::condition_variable changed;
     bool stopping = false;
     std::optional<MediaError> failure;
+    // The earliest segment of an on-demand stream that failed for good: what plays before it
+    // still plays.
+    std::optional<ContentKeyProxy::Failure> segmentFailure;
+    // Where segments of on-demand streams start, by URL, and the start of the latest answered.
+    std::map<std::string, double> segmentStarts;
+    std::optional<double> readingAt;
+    // Where the pipeline prerolls from, while it does.
+    std::optional<double> prerollFrom;
     // The last request the fetcher gave up on without giving up on its URL.
     std::optional<MediaError> lastProblem;
     int serving = 0;
@@ -132,13 +141,18 @@ struct ContentKeyProxy::Impl {
                        OriginFetcher::Role role);
     void serveKey(const httplib::Request& req, httplib::Response& res);
     void askForKeyAhead(const std::vector<std::string>& keyUris);
+    /// Holds the reply of a segment that starts after where the pipeline prerolls from
+    /// until the preroll is done, at most until `until`.
+    void waitForPreroll(const std::string& url, ReplyFence::Clock::time_point until);
     /// The first step of every way of stopping: from now on everything is answered at once.
     void beginStopping();
     /// Answers the pipeline at once with a complete error reply and tells the owner, the
     /// first time, which URL failed and how.
-    void answerFailure(const OriginFetcher::Failure& failure, httplib::Response& res) {
+    void answerFailure(const std::string& url, const OriginFetcher::Failure& failure,
+                       httplib::Response& res) {
         res.status = failure.status;
         res.set_content(failure.error.technicalDetail, "text/plain");
+        std::optional<double> segmentStart;
         {
             std::lock_guard lock(waits->mutex);
             if (waits->stopping)
@@ -147,8 +161,10 @@ struct ContentKeyProxy::Impl {
                 waits->lastProblem = failure.error;
                 return;
             }
+            if (auto start = waits->segmentStarts.find(url); start != waits->segmentStarts.end())
+                segmentStart = start->second;
         }
-        report(failure.error);
+        report(failure.error, segmentStart);
     }
     /// A playlist or key request being served: the demuxer waits for it. `playlist` names
     /// the stream it answers, once known.
@@ -184,17 +200,21 @@ struct ContentKeyProxy::Impl {
         }
         KeyWaits& waits;
     };
-    void report(const MediaError& error) {
-        bool first = false;
+    void report(const MediaError& error, std::optional<double> segmentStart = std::nullopt) {
+        bool news = false;
         {
             std::lock_guard lock(waits->mutex);
-            if (!waits->failure) {
+            auto& held = waits->segmentFailure;
+            if (segmentStart && (!held || *segmentStart < *held->segmentStart)) {
+                held = ContentKeyProxy::Failure{error, segmentStart};
+                news = !waits->failure;
+            } else if (!segmentStart && !waits->failure) {
                 waits->failure = error;
-                first = true;
+                news = true;
             }
         }
-        if (first && onFailure)
-            onFailure(error);
+        if (news && onFailure)
+            onFailure({error, segmentStart});
     }
     /// Records the first failure and tells the owner, then answers the demuxer with bytes
     /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
@@ -208,7 +228,7 @@ struct ContentKeyProxy::Impl {
         res.set_content(noKey, "application/octet-stream");
     }
 
-    std::function<void(const MediaError&)> onFailure;
+    std::function<void(const ContentKeyProxy::Failure&)> onFailure;
 };
 
 namespace {
@@ -257,7 +277,7 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
     auto fetched = fetcher.fetch(withRequestQuery(*url, req).absoluteString(),
                                  OriginFetcher::Role::playlist, "");
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
-        answerFailure(*failure, res);
+        answerFailure(blocking.playlist, *failure, res);
         return;
     }
     const auto& reply = std::get<OriginFetcher::Reply>(fetched);
@@ -288,8 +308,15 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
     }
     res.set_content(std::move(rewritten.playlist), "application/vnd.apple.mpegurl");
     askForKeyAhead(keys);
-    fence.listSegments(blocking.playlist, segments,
-                       reply.body.find("#EXT-X-ENDLIST") != std::string::npos);
+    const bool onDemand = reply.body.find("#EXT-X-ENDLIST") != std::string::npos;
+    fence.listSegments(blocking.playlist, segments, onDemand);
+    // A live playlist's times count from a window that moves: only an on-demand stream's
+    // segments have a place on the item's timeline.
+    if (onDemand) {
+        auto starts = hlsSegmentStartTimes(reply.body, base);
+        std::lock_guard lock(waits->mutex);
+        waits->segmentStarts.merge(starts);
+    }
 }
 
 void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
@@ -309,6 +336,7 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
         return;
     }
     auto fetched = fetcher.fetch(url->absoluteString(), role, req.get_header_value("Range"));
+    auto* failure = std::get_if<OriginFetcher::Failure>(&fetched);
     if (downloading) {
         // An error reply completes a download as much as a segment does. Within the answer
         // bound the fetcher keeps to.
@@ -317,10 +345,22 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                           std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
         fence.waitToReply(downloading->number,
                           std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
+        // A failure waits as long as the answer bound allows; a segment that came waits no
+        // longer than the fence's bound, as a preroll that needs it after all would stall.
+        waitForPreroll(url->absoluteString(),
+                       failure && failure->final
+                           ? answerBy
+                           : std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
     }
-    if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
-        answerFailure(*failure, res);
+    if (failure) {
+        answerFailure(url->absoluteString(), *failure, res);
         return;
+    }
+    if (downloading) {
+        std::lock_guard lock(waits->mutex);
+        if (auto start = waits->segmentStarts.find(url->absoluteString());
+            start != waits->segmentStarts.end())
+            waits->readingAt = start->second;
     }
     auto& reply = std::get<OriginFetcher::Reply>(fetched);
     res.status = reply.status;
@@ -329,6 +369,17 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
     res.set_content(std::move(reply.body), reply.contentType.empty()
                                                ? std::string("application/octet-stream")
                                                : reply.contentType);
+}
+
+void ContentKeyProxy::Impl::waitForPreroll(const std::string& url,
+                                           ReplyFence::Clock::time_point until) {
+    std::unique_lock lock(waits->mutex);
+    const auto start = waits->segmentStarts.find(url);
+    if (start == waits->segmentStarts.end())
+        return;
+    waits->changed.wait_until(lock, until, [&] {
+        return !waits->prerollFrom || start->second <= *waits->prerollFrom || waits->stopping;
+    });
 }
 
 void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
@@ -416,7 +467,7 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
 
 std::shared_ptr<ContentKeyProxy>
 ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const MediaError&)> onFailure) {
+                       std::function<void(const Failure&)> onFailure) {
     auto impl = std::make_unique<Impl>();
     impl->loader = std::move(loader);
     impl->onFailure = std::move(onFailure);
@@ -492,9 +543,27 @@ std::optional<std::pair<std::string, double>> ContentKeyProxy::longestWaiting() 
     return impl_->fetcher.longestWaiting();
 }
 
-std::optional<MediaError> ContentKeyProxy::failure() const {
+std::optional<ContentKeyProxy::Failure> ContentKeyProxy::failure() const {
+    auto& waits = *impl_->waits;
+    std::lock_guard lock(waits.mutex);
+    if (waits.failure)
+        return Failure{*waits.failure, std::nullopt};
+    if (waits.segmentFailure)
+        return waits.segmentFailure;
+    if (waits.lastProblem)
+        return Failure{*waits.lastProblem, std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<double> ContentKeyProxy::readingAt() const {
     std::lock_guard lock(impl_->waits->mutex);
-    return impl_->waits->failure ? impl_->waits->failure : impl_->waits->lastProblem;
+    return impl_->waits->readingAt;
+}
+
+void ContentKeyProxy::setPrerolling(std::optional<double> from) {
+    std::lock_guard lock(impl_->waits->mutex);
+    impl_->waits->prerollFrom = from;
+    impl_->waits->changed.notify_all();
 }
 
 ReplyFence& ContentKeyProxy::replyFence() {

@@ -34,13 +34,21 @@ class ReplyFence;
 /// can fetch keys through it.
 class ContentKeyProxy {
 public:
+    struct Failure {
+        MediaError error;
+        /// For a segment of an on-demand stream, where in the item it starts: the demuxer
+        /// reads well ahead, and what comes before the segment still plays.
+        std::optional<double> segmentStart;
+    };
+
     /// Starts serving `originUrl` (http or https); null when no local port could be bound.
-    /// `loader` answers custom-scheme keys (none: they are not found). `onFailure` hears of the
-    /// first failure, on a server thread: a URL the origin failed for good, a key that was
-    /// refused or unusable.
+    /// `loader` answers custom-scheme keys (none: they are not found). `onFailure` hears, on a
+    /// server thread, of the first failure (a URL the origin failed for good, a key that was
+    /// refused or unusable), and of each segment failing for good that starts earlier than
+    /// the ones before.
     static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
                                                   std::weak_ptr<AssetResourceLoader> loader,
-                                                  std::function<void(const MediaError&)> onFailure);
+                                                  std::function<void(const Failure&)> onFailure);
     ~ContentKeyProxy();
     ContentKeyProxy(const ContentKeyProxy&) = delete;
     ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;
@@ -48,10 +56,23 @@ public:
     /// The URL the pipeline plays: the origin's playlist through this proxy.
     const std::string& entryUrl() const;
     /// Set once a URL failed for good or a key request was refused, failed or answered with
-    /// no usable key: the first such failure.
-    std::optional<MediaError> failure() const;
+    /// no usable key: the first such failure that is no segment of an on-demand stream, else
+    /// the earliest such segment, else the last request the fetcher gave up on.
+    std::optional<Failure> failure() const;
+    /// Where the latest segment of an on-demand stream answered starts: what the demuxer reads
+    /// now, far ahead of the playhead.
+    std::optional<double> readingAt() const;
     /// The request that has waited longest for the origin, and for how long.
     std::optional<std::pair<std::string, double>> longestWaiting() const;
+
+    /// Where the pipeline prerolls from, while it does (none once it is done). Meanwhile
+    /// segments of on-demand streams that start after that point are answered only once
+    /// the preroll is done: GStreamer fails a state change under way on an element's error,
+    /// and the demuxer reads far ahead, so a segment failing 10 s ahead (or holding no
+    /// media) would keep the item from starting, though what comes before it plays. A
+    /// failure waits at most for the request's answer bound, a segment that came at most
+    /// for the bound of the reply fence.
+    void setPrerolling(std::optional<double> from);
 
     /// What the server threads see of the pipeline's requests, and the fence that holds segment
     /// replies back while a seek is timed (see SeekGate).

@@ -38,6 +38,15 @@ constexpr double kEndShortfall = 0.75;
 constexpr double kSamePosition = 0.001;
 // Time for answers the proxy sent to reach the demuxer's HTTP client before the pipeline stops.
 constexpr int kAnswersSettle = 50;
+// How close the playhead must come to where a segment that failed starts for its failure to
+// count as reached: the last frame before it, give or take the refresh interval.
+constexpr double kFaultReached = 0.3;
+
+// Reading or parsing a stream fails where the demuxer reads, ahead of the playhead.
+bool isReadAheadFailure(const MediaError& error) {
+    return error.code == MediaErrorCode::failedToLoadMediaData ||
+           error.code == MediaErrorCode::fileFailedToParse;
+}
 
 std::string languageName(const std::string& code) {
     static const std::map<std::string, std::string> names = {
@@ -151,6 +160,9 @@ struct GstMediaPlayer::State {
     // Their times count from the position at which the demuxer started reading.
     double metadataAnchor = 0.0;
     std::vector<std::vector<MetadataItem>> pendingMetadata;
+    // A failure of a segment the demuxer read ahead, and where that segment starts: what
+    // plays before it still plays, and the item fails once the playhead gets there.
+    std::optional<std::pair<MediaError, double>> heldFailure;
 };
 
 std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync, double stallTimeout,
@@ -293,9 +305,9 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
     s.proxy = std::make_shared<ProxySlot>();
     s.seekGate = std::make_unique<SeekGate>(std::make_shared<ProxyDownloads>(s.proxy));
     auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem] {
-        auto proxy =
-            ContentKeyProxy::start(url, keyLoader, [weakBase, weakItem](const MediaError& error) {
-                RunLoop::postToMain([weakBase, weakItem, error] {
+        auto proxy = ContentKeyProxy::start(
+            url, keyLoader, [weakBase, weakItem](const ContentKeyProxy::Failure& failure) {
+                RunLoop::postToMain([weakBase, weakItem, error = failure.error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
                     if (self && item && self->state_->item == item)
@@ -306,6 +318,8 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
             log(LogLevel::error, "No local port for the media proxy");
             return url;
         }
+        // The pipeline starts with a preroll, from the start of an on-demand stream.
+        proxy->setPrerolling(0.0);
         std::lock_guard lock(slot->mutex);
         slot->proxy = proxy;
         return proxy->entryUrl();
@@ -350,6 +364,8 @@ void GstMediaPlayer::onPrerolled() {
     if (s.failed)
         return;
     s.prerolled = true;
+    if (auto proxy = s.proxy ? s.proxy->get() : nullptr)
+        proxy->setPrerolling(std::nullopt);
     // A preroll is progress too: a start slowed down by a busy machine is no stall.
     if (s.watchdog)
         s.watchdog->restart();
@@ -399,6 +415,8 @@ void GstMediaPlayer::sendQueuedSeek() {
     if (const double waited = s.seekGate->lastWait(); waited > 0)
         log(LogLevel::debug, "Seek sent after " + std::to_string(std::lround(waited * 1000)) +
                                  " ms for the downloads to settle");
+    if (auto proxy = s.proxy ? s.proxy->get() : nullptr)
+        proxy->setPrerolling(*target);
     s.pipeline->seek(*target);
 }
 
@@ -408,6 +426,8 @@ void GstMediaPlayer::onSeekLanded() {
         return;
     s.seekInFlight = false;
     s.seekGate->seekDone();
+    if (auto proxy = s.proxy->get())
+        proxy->setPrerolling(std::nullopt);
     if (s.watchdog)
         s.watchdog->restart();
     if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
@@ -429,6 +449,8 @@ void GstMediaPlayer::onSeekRefused() {
         return;
     s.seekInFlight = false;
     s.seekGate->seekDone();
+    if (auto proxy = s.proxy->get())
+        proxy->setPrerolling(std::nullopt);
     if (auto next = std::exchange(s.queuedSeek, std::nullopt)) {
         issueSeek(*next);
         return;
@@ -449,6 +471,9 @@ void GstMediaPlayer::onEndOfStream() {
     auto& s = *state_;
     if (!s.item || s.failed)
         return;
+    // The demuxer ends the stream at a segment that failed: playback got there.
+    if (failOnHeldFailure(true))
+        return;
     const auto duration = s.knownDuration;
     const auto reached = s.pipeline->position();
     // hlsdemux2 takes a last segment that failed or came truncated for the end of the
@@ -457,8 +482,8 @@ void GstMediaPlayer::onEndOfStream() {
         *reached < *duration - kEndShortfall) {
         char detail[96];
         std::snprintf(detail, sizeof detail, "ended at %.1f s of %.1f s", *reached, *duration);
-        onFailed({MediaErrorCode::failedToLoadMediaData, "The stream ended before its end",
-                  std::string("end of stream: ") + detail});
+        fail(causeOr({MediaErrorCode::failedToLoadMediaData, "The stream ended before its end",
+                      std::string("end of stream: ") + detail}));
         return;
     }
     if (duration)
@@ -480,10 +505,47 @@ void GstMediaPlayer::onFailed(MediaError error) {
     if (!s.item || s.failed)
         return;
     // Whatever the demuxer made of a refused key or a URL the origin failed, the proxy knows
-    // the cause.
-    if (auto proxy = s.proxy ? s.proxy->get() : nullptr;
-        auto cause = proxy ? proxy->failure() : std::nullopt)
-        error = *cause;
+    // the cause, and for a segment where it starts. A stream the demuxer could not read or
+    // parse failed at the segment it reads now.
+    auto proxy = s.proxy ? s.proxy->get() : nullptr;
+    std::optional<double> faultAt;
+    if (auto cause = proxy ? proxy->failure() : std::nullopt) {
+        error = cause->error;
+        faultAt = cause->segmentStart;
+    } else if (proxy && isReadAheadFailure(error)) {
+        faultAt = proxy->readingAt();
+    }
+    if (faultAt && currentTime() < *faultAt - kFaultReached) {
+        if (!s.heldFailure || *faultAt < s.heldFailure->second) {
+            log(LogLevel::info, "Failure at " + std::to_string(*faultAt) +
+                                    " s waits for the playhead: " + error.technicalDetail);
+            s.heldFailure.emplace(std::move(error), *faultAt);
+        }
+        return;
+    }
+    fail(std::move(error));
+}
+
+MediaError GstMediaPlayer::causeOr(MediaError error) const {
+    auto proxy = state_->proxy ? state_->proxy->get() : nullptr;
+    if (auto cause = proxy ? proxy->failure() : std::nullopt)
+        return cause->error;
+    return error;
+}
+
+bool GstMediaPlayer::failOnHeldFailure(bool now) {
+    auto& s = *state_;
+    if (!s.heldFailure || s.failed ||
+        (!now && currentTime() < s.heldFailure->second - kFaultReached))
+        return false;
+    fail(std::exchange(s.heldFailure, std::nullopt)->first);
+    return true;
+}
+
+void GstMediaPlayer::fail(MediaError error) {
+    auto& s = *state_;
+    if (!s.item || s.failed)
+        return;
     log(LogLevel::error, "Item failed: " + error.technicalDetail);
     s.failed = true;
     if (s.pipeline)
@@ -500,6 +562,9 @@ void GstMediaPlayer::onFailed(MediaError error) {
 }
 
 void GstMediaPlayer::onStalled(double seconds) {
+    // Stopped short of a segment that failed: it is why.
+    if (failOnHeldFailure(true))
+        return;
     char detail[96];
     std::snprintf(detail, sizeof detail, "no progress for %.1f s at %.1f s while playing", seconds,
                   currentTime());
@@ -511,7 +576,7 @@ void GstMediaPlayer::onStalled(double seconds) {
         std::snprintf(since, sizeof since, " for %.1f s", waiting->second);
         technical += "; origin silent on " + waiting->first + since;
     }
-    onFailed({MediaErrorCode::noLongerPlayable, "Playback stalled", technical});
+    fail(causeOr({MediaErrorCode::noLongerPlayable, "Playback stalled", technical}));
 }
 
 void GstMediaPlayer::onBuffering(int percent) {
@@ -606,7 +671,7 @@ void GstMediaPlayer::onDurationChanged() {
 void GstMediaPlayer::refresh() {
     auto& s = *state_;
     publishDueMetadata();
-    if (!s.item || !s.pipeline || !s.prerolled || s.failed)
+    if (!s.item || !s.pipeline || !s.prerolled || s.failed || failOnHeldFailure(false))
         return;
     s.pipeline->requestStatus(!s.knownDuration || !s.knownSeekable);
 }
@@ -662,6 +727,9 @@ void GstMediaPlayer::rateDidChange() {
 void GstMediaPlayer::startSeek(double seconds, double, double) {
     auto& s = *state_;
     const auto generation = ++s.seekGeneration;
+    // Nothing plays at or past a segment that failed.
+    if (s.heldFailure && seconds >= s.heldFailure->second - kFaultReached)
+        failOnHeldFailure(true);
     if (s.failed || !s.pipeline) {
         RunLoop::main()->post([weak = weak_from_this()] {
             if (auto self = std::static_pointer_cast<GstMediaPlayer>(weak.lock()))

@@ -40,7 +40,15 @@ private:
     void onSeekRefused();
     void onStateChanged(bool playing);
     void onEndOfStream();
+    /// A failure of what the demuxer reads ahead of the playhead waits until the playhead
+    /// reaches it; any other ends the item at once.
     void onFailed(MediaError error);
+    void fail(MediaError error);
+    /// What the proxy knows failed, else `error`.
+    MediaError causeOr(MediaError error) const;
+    /// Ends the item with a failure that waits for the playhead, once the playhead reached it
+    /// or cannot reach it any more (`now`); true when it did.
+    bool failOnHeldFailure(bool now);
     void onStalled(double seconds);
     void onBuffering(int percent);
     void onStreamCollection(const std::vector<PipelineStreamInfo>& streams);

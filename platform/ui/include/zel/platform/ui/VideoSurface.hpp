@@ -33,6 +33,10 @@ public:
     virtual std::optional<VideoPicture> currentPicture() = 0;
     /// How the picture fits the view's bounds.
     virtual ContentMode pictureContentMode() const = 0;
+
+    /// Draws the current picture into `bounds` of the current graphics context, as the
+    /// content mode places it; nothing without a picture or a context.
+    void drawPicture(const Rect& bounds);
 };
 
 } // namespace zel::platform::ui
