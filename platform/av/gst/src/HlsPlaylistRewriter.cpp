@@ -202,6 +202,9 @@ HlsPlaylistRewriter::Rewritten HlsPlaylistRewriter::rewrite(std::string_view pla
     auto& out = result.playlist;
     out.reserve(playlist.size() + playlist.size() / 2);
     bool nextIsPlaylist = false;
+    // The demuxer takes a line for a URI only after the tag that describes it (a segment's
+    // duration, a variant's attributes) and drops any other: such a line stays as written.
+    bool expectingUri = false;
     while (!playlist.empty()) {
         const std::size_t newline = playlist.find('\n');
         std::string_view line = playlist.substr(0, newline);
@@ -213,18 +216,20 @@ HlsPlaylistRewriter::Rewritten HlsPlaylistRewriter::rewrite(std::string_view pla
 
         if (!line.empty() && line.front() == '#') {
             if (startsWith(line, "#EXT-X-STREAM-INF:"))
-                nextIsPlaylist = true;
+                nextIsPlaylist = expectingUri = true;
+            else if (startsWith(line, "#EXTINF:"))
+                expectingUri = true;
             if (const auto* tag = attributeTagOf(line))
                 out += rewriteAttributes(line, tag->prefix.size(), tag->uriAttribute, tag->kind,
                                          base, variables);
             else
                 out += line;
-        } else if (const auto uri = trimmed(line); uri.empty()) {
+        } else if (const auto uri = trimmed(line); uri.empty() || !expectingUri) {
             out += line;
         } else {
             out += rewriteUri(variables.substitute(uri), base,
                               nextIsPlaylist ? Kind::playlist : Kind::resource);
-            nextIsPlaylist = false;
+            nextIsPlaylist = expectingUri = false;
         }
         if (carriageReturn)
             out += '\r';
