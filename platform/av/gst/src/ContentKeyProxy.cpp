@@ -28,8 +28,11 @@ namespace {
 
 using Data = std::vector<std::uint8_t>;
 
-// Three HTTP exchanges of up to 60 s each stand behind one key.
-constexpr auto kKeyWait = std::chrono::seconds(200);
+// However long the key service takes, the demuxer's request is answered within the bound
+// every request keeps to: hlsdemux2 gives up on a silent server after 10 s, and a key it gave
+// up on is as lost as a refused one (it never asks for that key again).
+constexpr auto kKeyWait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
 // The longest a segment reply waits at the fence: a seek that has not come by then is not
 // waited for.
 constexpr auto kLongestHold = std::chrono::seconds(2);
@@ -131,6 +134,11 @@ struct ContentKeyProxy::Impl {
     void serveResource(const httplib::Request& req, httplib::Response& res,
                        OriginFetcher::Role role);
     void serveKey(const httplib::Request& req, httplib::Response& res);
+    /// hlsdemux2 1.22 cannot take a failed or empty key download (it reads the buffer that is
+    /// not there, leaks, and decrypts with a key of zeros it keeps): a key reply is always a
+    /// 200 with 16 bytes, and a key that could not be had is reported instead.
+    void answerKey(std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched,
+                   const Url& url, httplib::Response& res);
     void askForKeyAhead(const std::vector<std::string>& keyUris);
     /// The first step of every way of stopping: from now on everything is answered at once.
     void beginStopping();
@@ -201,11 +209,28 @@ struct ContentKeyProxy::Impl {
     /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
     void fail(MediaError error, httplib::Response& res) {
         report(error);
+        answerNoKey(res);
+    }
+    /// As `fail`, but only reports while the proxy still serves: a key given up on because the
+    /// player stops is no failure of the stream.
+    void failUnlessStopping(MediaError error, httplib::Response& res) {
+        if (stopping())
+            answerNoKey(res);
+        else
+            fail(std::move(error), res);
+    }
+    /// Every key reply is a 200 with 16 bytes, whatever became of the key.
+    static void answerNoKey(httplib::Response& res) {
         std::random_device random;
         std::string noKey(16, '\0');
         for (auto& byte : noKey)
             byte = static_cast<char>(random());
+        res.status = 200;
         res.set_content(noKey, "application/octet-stream");
+    }
+    bool stopping() const {
+        std::lock_guard lock(waits->mutex);
+        return waits->stopping;
     }
 
     std::function<void(const MediaError&)> onFailure;
@@ -318,6 +343,10 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
         fence.waitToReply(downloading->number,
                           std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
     }
+    if (role == OriginFetcher::Role::key) {
+        answerKey(fetched, *url, res);
+        return;
+    }
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
         answerFailure(*failure, res);
         return;
@@ -329,6 +358,26 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
     res.set_content(std::move(reply.body), reply.contentType.empty()
                                                ? std::string("application/octet-stream")
                                                : reply.contentType);
+}
+
+void ContentKeyProxy::Impl::answerKey(
+    std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched, const Url& url,
+    httplib::Response& res) {
+    // A key the origin failed for, even once, is final: the demuxer does not ask for it again.
+    if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
+        failUnlessStopping(failure->error, res);
+        return;
+    }
+    auto& reply = std::get<OriginFetcher::Reply>(fetched);
+    if (reply.body.size() != 16) {
+        failUnlessStopping({MediaErrorCode::contentIsProtected,
+                            "A key of the stream could not be loaded",
+                            "origin key " + url.absoluteString() + ": " +
+                                std::to_string(reply.body.size()) + " bytes, not a 16-byte key"},
+                           res);
+        return;
+    }
+    res.set_content(std::move(reply.body), "application/octet-stream");
 }
 
 void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
@@ -375,7 +424,9 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
     if (!exchange) {
         auto owner = loader.lock();
         if (!owner) {
-            res.status = 404;
+            failUnlessStopping({MediaErrorCode::contentIsProtected,
+                                "The stream is protected and nothing answers its keys", uri},
+                               res);
             return;
         }
         exchange = makeKeyExchange(uri, shared);
@@ -392,7 +443,7 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
         finished = state->finished;
         keyId = state->keyId;
         if (!finished && shared->stopping) {
-            res.status = 503;
+            answerNoKey(res);
             return;
         }
     }
