@@ -23,7 +23,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -626,4 +628,72 @@ TEST(ContentKeyProxyTest, AKeyThatDoesNotComeIsAnsweredBeforeTheDemuxerGivesUp) 
             EXPECT_EQ(failures[0].description, "The content key did not come in time");
         }
     }
+}
+
+// An origin slower than the network: every reply the proxy gives is the origin's whole answer,
+// its headers true to its body, a byte range included.
+TEST(ContentKeyProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
+    zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
+    origin.inject("/vod/*", {zel::test::MediaFault::drip, 0, 0});
+    auto log = std::make_shared<FailureLog>();
+    auto proxy =
+        ContentKeyProxy::start(origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(),
+                               [log](const MediaError& error) {
+                                   std::lock_guard lock(log->mutex);
+                                   log->errors.push_back(error);
+                               });
+    ASSERT_TRUE(proxy);
+    const auto playlist = getOnce(proxy->entryUrl(), 10);
+    const auto served = readReply(playlist.reply);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.values("Content-Length"),
+              std::vector<std::string>{std::to_string(served.body.size())});
+    EXPECT_EQ(served.values("Content-Type"),
+              std::vector<std::string>{"application/vnd.apple.mpegurl"});
+    EXPECT_EQ(served.body.rfind("#EXTM3U", 0), 0u);
+    const auto segments = uriLines(playlist.reply);
+    ASSERT_GE(segments.size(), 2u);
+
+    std::ifstream in(zel::test::HlsTestMedia::folder() / "vod" / "seg001.ts", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(file.size(), 20000u);
+    const auto total = std::to_string(file.size());
+    struct Case {
+        const char* name;
+        std::string range;
+        std::size_t from;
+        std::size_t length;
+    } cases[] = {
+        {"the whole segment", "", 0, file.size()},
+        {"its first packet", "bytes=0-187", 0, 188},
+        {"packets from its middle", "bytes=18800-20679", 18800, 1880},
+        {"its end", "bytes=" + std::to_string(file.size() - 376) + "-", file.size() - 376, 376},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exchange =
+            getOnce(segments[1], 10, c.range.empty() ? "" : "Range: " + c.range + "\r\n");
+        EXPECT_TRUE(exchange.closedByServer);
+        const auto reply = readReply(exchange.reply);
+        EXPECT_TRUE(reply.status == 200 || reply.status == 206) << exchange.reply.substr(0, 80);
+        EXPECT_EQ(reply.values("Content-Length"),
+                  std::vector<std::string>{std::to_string(reply.body.size())});
+        EXPECT_EQ(reply.values("Content-Type"), std::vector<std::string>{"video/mp2t"});
+        EXPECT_TRUE(reply.body == file.substr(c.from, c.length))
+            << reply.body.size() << " bytes, " << c.length << " expected";
+        if (c.range.empty()) {
+            EXPECT_TRUE(reply.values("Content-Range").empty());
+        } else {
+            EXPECT_EQ(reply.values("Content-Range"),
+                      std::vector<std::string>{"bytes " + std::to_string(c.from) + "-" +
+                                               std::to_string(c.from + c.length - 1) + "/" +
+                                               total});
+        }
+    }
+    {
+        std::lock_guard lock(log->mutex);
+        EXPECT_TRUE(log->errors.empty());
+    }
+    ContentKeyProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
 }

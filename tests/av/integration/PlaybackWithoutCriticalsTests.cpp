@@ -1,10 +1,12 @@
 // What the demuxer reads through the media proxy never trips GStreamer's own checks: a
 // protected stream with no one to answer its keys (as a cast receiver without the sender's key
-// service plays it) fails with the reason.
+// service plays it) fails with the reason, and a slow origin plays.
 #include "zel/platform/av/MediaPlayer.hpp"
 #include "zel/platform/av/UrlAsset.hpp"
+#include "zel/testing/FaultInjectingServer.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/media/HlsAesTestMedia.hpp"
+#include "zel/testing/media/HlsTestMedia.hpp"
 
 #include <glib.h>
 
@@ -62,6 +64,29 @@ TEST(PlaybackWithoutCriticalsTest, AProtectedStreamWithoutAKeyLoaderFailsWithThe
         ASSERT_TRUE(item->error());
         EXPECT_EQ(item->error()->code, MediaErrorCode::contentIsProtected)
             << item->error()->description << ": " << item->error()->technicalDetail;
+        player->replaceCurrentItem(nullptr);
+        player.reset();
+        gst.stop();
+    }
+    for (const auto& message : log.messages())
+        ADD_FAILURE() << message;
+}
+
+TEST(PlaybackWithoutCriticalsTest, AStreamFromASlowOriginPlays) {
+    CriticalLog log;
+    {
+        GstTestPlatform gst{HlsTestMedia::folder()};
+        FaultInjectingServer origin(HlsTestMedia::folder());
+        origin.inject("/vod/*", {MediaFault::drip, 0, 0});
+        auto player = gst.backend->makePlayer();
+        auto item = PlayerItem::create(gst.backend->makeUrlAsset(origin.url("/vod/index.m3u8")));
+        player->replaceCurrentItem(item);
+        player->play();
+        // Past the second segment: each comes in about 0.7 s, well within its 2 s.
+        EXPECT_TRUE(gst.waitUntil([&] { return player->currentTime() > 4.5; }, 20))
+            << "at " << player->currentTime() << " s"
+            << (item->error() ? ": " + item->error()->technicalDetail : "");
+        EXPECT_FALSE(item->error().has_value()) << item->error()->technicalDetail;
         player->replaceCurrentItem(nullptr);
         player.reset();
         gst.stop();

@@ -486,6 +486,14 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     impl->prefix = "http://127.0.0.1:" + std::to_string(port) + path;
     impl->entry = impl->playlistUrl(originUrl);
     auto* self = impl.get();
+    // The server library would cut the pipeline's Range out of the body once more after the
+    // origin did, and add a Content-Range of its own: a segment's byte range would arrive
+    // short or empty. The origin answers the Range; its reply goes out as it came.
+    impl->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        // The request is the library's own mutable object, passed to us as const.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Called once a reply was written.
     impl->server.set_logger([self](const httplib::Request& req, const httplib::Response&) {
         self->fence.replied(carriedUrl(req));
