@@ -81,6 +81,10 @@ FaultInjectingServer::FaultInjectingServer(std::filesystem::path folder)
             return reply;
         case MediaFault::redirectLoop:
             return ScriptedReply::withStatus(302, "", {{"Location", request.path}});
+        case MediaFault::drip:
+            reply.dripPieces = 8;
+            reply.dripPauseSeconds = 0.1;
+            return reply;
         case MediaFault::garbage:
             reply.body = std::string(reply.body.size(), '\x5a');
             return reply;

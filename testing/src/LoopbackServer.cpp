@@ -233,6 +233,23 @@ struct LoopbackServer::Impl {
                     // Failing the provider makes the library drop the connection.
                     return false;
                 });
+        } else if (reply.dripPieces > 0 && !reply.body.empty()) {
+            const std::size_t piece = (reply.body.size() + reply.dripPieces - 1) / reply.dripPieces;
+            response.set_content_provider(
+                reply.body.size(), contentType.value_or("application/octet-stream"),
+                [this, body = reply.body, piece, pause = reply.dripPauseSeconds](
+                    std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    const std::size_t size = std::min(piece, length);
+                    if (!sink.write(body.data() + offset, size))
+                        return false;
+                    if (size < length) {
+                        std::unique_lock lock(mutex);
+                        if (stopped.wait_for(lock, std::chrono::duration<double>(pause),
+                                             [this] { return stopping; }))
+                            return false;
+                    }
+                    return true;
+                });
         } else if (!reply.body.empty()) {
             response.set_content(reply.body, contentType.value_or("application/octet-stream"));
         } else if (contentType) {

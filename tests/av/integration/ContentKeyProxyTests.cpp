@@ -16,13 +16,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -39,9 +42,10 @@ struct Exchange {
     bool closedByServer = false;
 };
 
-/// Sends one GET for `url` (http://127.0.0.1:port/...) and reads until the server closes the
-/// connection or `guardSeconds` pass without a byte.
-Exchange getOnce(const std::string& url, int guardSeconds) {
+/// Sends one GET for `url` (http://127.0.0.1:port/...), with `headers` ("Name: value\r\n"
+/// lines) besides Host, and reads until the server closes the connection or `guardSeconds` pass
+/// without a byte.
+Exchange getOnce(const std::string& url, int guardSeconds, const std::string& headers = {}) {
     const std::string prefix = "http://127.0.0.1:";
     const auto slash = url.find('/', prefix.size());
     const int port = std::stoi(url.substr(prefix.size(), slash - prefix.size()));
@@ -55,7 +59,7 @@ Exchange getOnce(const std::string& url, int guardSeconds) {
     Exchange exchange;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string request =
-            "GET " + url.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            "GET " + url.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
         if (send(fd, request.data(), request.size(), 0) == ssize_t(request.size())) {
             char buffer[4096];
             for (;;) {
@@ -488,4 +492,216 @@ TEST(ContentKeyProxyTest, AKeyNeverAskedForIsGivenUpWhenTheProxyStops) {
         EXPECT_EQ(request->error()->code, MediaErrorCode::contentIsNotAuthorized);
         EXPECT_TRUE(log->errors.empty());
     }
+}
+
+namespace {
+
+/// A reply as the demuxer reads it: status, headers in order, and the body.
+struct ReadReply {
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::vector<std::string> values(const std::string& name) const {
+        std::vector<std::string> found;
+        for (const auto& [each, value] : headers)
+            if (strcasecmp(each.c_str(), name.c_str()) == 0)
+                found.push_back(value);
+        return found;
+    }
+};
+
+ReadReply readReply(const std::string& reply) {
+    ReadReply read;
+    const auto end = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos)
+        return read;
+    read.status = std::stoi(reply.substr(9, 3));
+    std::istringstream lines(reply.substr(0, end));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const auto value = line.find_first_not_of(' ', colon + 1);
+        read.headers.emplace_back(line.substr(0, colon),
+                                  value == std::string::npos ? "" : line.substr(value));
+    }
+    read.body = reply.substr(end + 4);
+    return read;
+}
+
+/// The key URL of the first key in a playlist the proxy served.
+std::string firstKeyUrl(const std::string& playlist) {
+    const auto at = playlist.find("URI=\"");
+    if (at == std::string::npos)
+        return {};
+    return playlist.substr(at + 5, playlist.find('"', at + 5) - at - 5);
+}
+
+} // namespace
+
+// hlsdemux2 reads a key download that failed or came empty as a missing buffer (a critical,
+// a leak, and a key of zeros it keeps for the stream): whatever became of a key, its reply is a
+// 200 with 16 bytes, and the owner hears why the key could not be had.
+TEST(ContentKeyProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) {
+    const std::string key = "0123456789abcdef";
+    using zel::test::ScriptedReply;
+    struct Case {
+        const char* name;
+        const char* keyUri;
+        std::optional<ScriptedReply> originKey;
+        /// What the report's text holds; none is expected when empty.
+        std::string reported;
+    } cases[] = {
+        {"a key from the origin", "key.bin", ScriptedReply::withStatus(200, key), ""},
+        {"no one answers custom keys", "skd://content-7", std::nullopt,
+         "nothing answers its keys: skd://content-7"},
+        {"the origin has no key", "key.bin", ScriptedReply::withStatus(404, "missing"), "HTTP 404"},
+        {"the origin keeps failing", "key.bin", ScriptedReply::withStatus(503, "busy"),
+         "HTTP 503 (3 attempts)"},
+        {"an empty key", "key.bin", ScriptedReply::withStatus(200, ""), "0 bytes"},
+        {"a short key", "key.bin", ScriptedReply::withStatus(200, "0123"), "4 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::test::LoopbackServer origin;
+        origin.reply("GET", "/vod/index.m3u8", 200, playlistWithKeys({c.keyUri}));
+        if (c.originKey)
+            origin.reply("GET", "/vod/key.bin", *c.originKey);
+        auto log = std::make_shared<FailureLog>();
+        auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
+                                            std::weak_ptr<AssetResourceLoader>(),
+                                            [log](const MediaError& error) {
+                                                std::lock_guard lock(log->mutex);
+                                                log->errors.push_back(error);
+                                            });
+        ASSERT_TRUE(proxy);
+        const auto keyUrl = firstKeyUrl(getOnce(proxy->entryUrl(), 5).reply);
+        ASSERT_EQ(keyUrl.rfind("http://127.0.0.1:", 0), 0u) << keyUrl;
+
+        const auto exchange = getOnce(keyUrl, 10);
+        const auto reply = readReply(exchange.reply);
+        EXPECT_EQ(reply.status, 200) << exchange.reply.substr(0, 80);
+        EXPECT_EQ(reply.values("Content-Length"), std::vector<std::string>{"16"});
+        EXPECT_EQ(reply.body.size(), 16u);
+        EXPECT_EQ(reply.body == key, c.reported.empty());
+        std::lock_guard lock(log->mutex);
+        if (c.reported.empty()) {
+            EXPECT_TRUE(log->errors.empty());
+        } else {
+            ASSERT_EQ(log->errors.size(), 1u);
+            EXPECT_EQ(log->errors[0].code, MediaErrorCode::contentIsProtected);
+            EXPECT_NE((log->errors[0].description + ": " + log->errors[0].technicalDetail)
+                          .find(c.reported),
+                      std::string::npos)
+                << log->errors[0].description << ": " << log->errors[0].technicalDetail;
+        }
+        ContentKeyProxy::stopAsync(std::move(proxy));
+        EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    }
+}
+
+// hlsdemux2 gives up on a request after 10 s of silence, and a key it gave up on is lost for
+// the stream: a key service slower than that, or a player that stops, still gets the demuxer
+// its 16 bytes in time.
+TEST(ContentKeyProxyTest, AKeyThatDoesNotComeIsAnsweredBeforeTheDemuxerGivesUp) {
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "the player stops" : "the key service is too slow");
+        KeyedProxy t(playlistWithKeys({"skd://content-7"}));
+        ASSERT_TRUE(t.proxy);
+        const auto keyUrl = t.keyUrl();
+        ASSERT_FALSE(keyUrl.empty());
+        std::optional<Exchange> got;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread demuxer([&] { got = getOnce(keyUrl, 15); });
+        EXPECT_TRUE(t.serving(1));
+        if (stopping)
+            t.proxy->answerEverythingFromNowOn();
+        demuxer.join();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  10.0);
+        ASSERT_TRUE(got);
+        const auto reply = readReply(got->reply);
+        EXPECT_EQ(reply.status, 200) << got->reply.substr(0, 80);
+        EXPECT_EQ(reply.body.size(), 16u);
+        const auto failures = t.failures();
+        if (stopping) {
+            EXPECT_TRUE(failures.empty());
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].description, "The content key did not come in time");
+        }
+    }
+}
+
+// An origin slower than the network: every reply the proxy gives is the origin's whole answer,
+// its headers true to its body, a byte range included.
+TEST(ContentKeyProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
+    zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
+    origin.inject("/vod/*", {zel::test::MediaFault::drip, 0, 0});
+    auto log = std::make_shared<FailureLog>();
+    auto proxy =
+        ContentKeyProxy::start(origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(),
+                               [log](const MediaError& error) {
+                                   std::lock_guard lock(log->mutex);
+                                   log->errors.push_back(error);
+                               });
+    ASSERT_TRUE(proxy);
+    const auto playlist = getOnce(proxy->entryUrl(), 10);
+    const auto served = readReply(playlist.reply);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.values("Content-Length"),
+              std::vector<std::string>{std::to_string(served.body.size())});
+    EXPECT_EQ(served.values("Content-Type"),
+              std::vector<std::string>{"application/vnd.apple.mpegurl"});
+    EXPECT_EQ(served.body.rfind("#EXTM3U", 0), 0u);
+    const auto segments = uriLines(playlist.reply);
+    ASSERT_GE(segments.size(), 2u);
+
+    std::ifstream in(zel::test::HlsTestMedia::folder() / "vod" / "seg001.ts", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(file.size(), 20000u);
+    const auto total = std::to_string(file.size());
+    struct Case {
+        const char* name;
+        std::string range;
+        std::size_t from;
+        std::size_t length;
+    } cases[] = {
+        {"the whole segment", "", 0, file.size()},
+        {"its first packet", "bytes=0-187", 0, 188},
+        {"packets from its middle", "bytes=18800-20679", 18800, 1880},
+        {"its end", "bytes=" + std::to_string(file.size() - 376) + "-", file.size() - 376, 376},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exchange =
+            getOnce(segments[1], 10, c.range.empty() ? "" : "Range: " + c.range + "\r\n");
+        EXPECT_TRUE(exchange.closedByServer);
+        const auto reply = readReply(exchange.reply);
+        EXPECT_TRUE(reply.status == 200 || reply.status == 206) << exchange.reply.substr(0, 80);
+        EXPECT_EQ(reply.values("Content-Length"),
+                  std::vector<std::string>{std::to_string(reply.body.size())});
+        EXPECT_EQ(reply.values("Content-Type"), std::vector<std::string>{"video/mp2t"});
+        EXPECT_TRUE(reply.body == file.substr(c.from, c.length))
+            << reply.body.size() << " bytes, " << c.length << " expected";
+        if (c.range.empty()) {
+            EXPECT_TRUE(reply.values("Content-Range").empty());
+        } else {
+            EXPECT_EQ(reply.values("Content-Range"),
+                      std::vector<std::string>{"bytes " + std::to_string(c.from) + "-" +
+                                               std::to_string(c.from + c.length - 1) + "/" +
+                                               total});
+        }
+    }
+    {
+        std::lock_guard lock(log->mutex);
+        EXPECT_TRUE(log->errors.empty());
+    }
+    ContentKeyProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
 }

@@ -29,8 +29,11 @@ namespace {
 
 using Data = std::vector<std::uint8_t>;
 
-// Three HTTP exchanges of up to 60 s each stand behind one key.
-constexpr auto kKeyWait = std::chrono::seconds(200);
+// However long the key service takes, the demuxer's request is answered within the bound
+// every request keeps to: hlsdemux2 gives up on a silent server after 10 s, and a key it gave
+// up on is as lost as a refused one (it never asks for that key again).
+constexpr auto kKeyWait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
 // The longest a segment reply waits at the fence: a seek that has not come by then is not
 // waited for.
 constexpr auto kLongestHold = std::chrono::seconds(2);
@@ -140,6 +143,11 @@ struct ContentKeyProxy::Impl {
     void serveResource(const httplib::Request& req, httplib::Response& res,
                        OriginFetcher::Role role);
     void serveKey(const httplib::Request& req, httplib::Response& res);
+    /// hlsdemux2 1.22 cannot take a failed or empty key download (it reads the buffer that is
+    /// not there, leaks, and decrypts with a key of zeros it keeps): a key reply is always a
+    /// 200 with 16 bytes, and a key that could not be had is reported instead.
+    void answerKey(std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched,
+                   const Url& url, httplib::Response& res);
     void askForKeyAhead(const std::vector<std::string>& keyUris);
     /// Holds the reply of a segment that starts after where the pipeline prerolls from
     /// until the preroll is done, at most until `until`.
@@ -221,11 +229,28 @@ struct ContentKeyProxy::Impl {
     /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
     void fail(MediaError error, httplib::Response& res) {
         report(error);
+        answerNoKey(res);
+    }
+    /// As `fail`, but only reports while the proxy still serves: a key given up on because the
+    /// player stops is no failure of the stream.
+    void failUnlessStopping(MediaError error, httplib::Response& res) {
+        if (stopping())
+            answerNoKey(res);
+        else
+            fail(std::move(error), res);
+    }
+    /// Every key reply is a 200 with 16 bytes, whatever became of the key.
+    static void answerNoKey(httplib::Response& res) {
         std::random_device random;
         std::string noKey(16, '\0');
         for (auto& byte : noKey)
             byte = static_cast<char>(random());
+        res.status = 200;
         res.set_content(noKey, "application/octet-stream");
+    }
+    bool stopping() const {
+        std::lock_guard lock(waits->mutex);
+        return waits->stopping;
     }
 
     std::function<void(const ContentKeyProxy::Failure&)> onFailure;
@@ -352,6 +377,10 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                            ? answerBy
                            : std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
     }
+    if (role == OriginFetcher::Role::key) {
+        answerKey(fetched, *url, res);
+        return;
+    }
     if (failure) {
         answerFailure(url->absoluteString(), *failure, res);
         return;
@@ -380,6 +409,26 @@ void ContentKeyProxy::Impl::waitForPreroll(const std::string& url,
     waits->changed.wait_until(lock, until, [&] {
         return !waits->prerollFrom || start->second <= *waits->prerollFrom || waits->stopping;
     });
+}
+
+void ContentKeyProxy::Impl::answerKey(
+    std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched, const Url& url,
+    httplib::Response& res) {
+    // A key the origin failed for, even once, is final: the demuxer does not ask for it again.
+    if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
+        failUnlessStopping(failure->error, res);
+        return;
+    }
+    auto& reply = std::get<OriginFetcher::Reply>(fetched);
+    if (reply.body.size() != 16) {
+        failUnlessStopping({MediaErrorCode::contentIsProtected,
+                            "A key of the stream could not be loaded",
+                            "origin key " + url.absoluteString() + ": " +
+                                std::to_string(reply.body.size()) + " bytes, not a 16-byte key"},
+                           res);
+        return;
+    }
+    res.set_content(std::move(reply.body), "application/octet-stream");
 }
 
 void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
@@ -426,7 +475,9 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
     if (!exchange) {
         auto owner = loader.lock();
         if (!owner) {
-            res.status = 404;
+            failUnlessStopping({MediaErrorCode::contentIsProtected,
+                                "The stream is protected and nothing answers its keys", uri},
+                               res);
             return;
         }
         exchange = makeKeyExchange(uri, shared);
@@ -443,7 +494,7 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
         finished = state->finished;
         keyId = state->keyId;
         if (!finished && shared->stopping) {
-            res.status = 503;
+            answerNoKey(res);
             return;
         }
     }
@@ -486,6 +537,14 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     impl->prefix = "http://127.0.0.1:" + std::to_string(port) + path;
     impl->entry = impl->playlistUrl(originUrl);
     auto* self = impl.get();
+    // The server library would cut the pipeline's Range out of the body once more after the
+    // origin did, and add a Content-Range of its own: a segment's byte range would arrive
+    // short or empty. The origin answers the Range; its reply goes out as it came.
+    impl->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        // The request is the library's own mutable object, passed to us as const.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Called once a reply was written.
     impl->server.set_logger([self](const httplib::Request& req, const httplib::Response&) {
         self->fence.replied(carriedUrl(req));

@@ -24,11 +24,13 @@ class ReplyFence;
 /// than http(s) points at its key endpoint; a request there becomes a content-key request of
 /// the asset's resource loader, whose answer (a ClearKey key set) yields the 16 key bytes for
 /// the demuxer. The key lives only in memory: it is never written to disk or to the log. A
-/// refused key is reported to the owner when the demuxer asks for it, and the demuxer gets
-/// bytes that decrypt nothing. A playlist that names one such key starts that key's request as
-/// it is served, so that the exchange runs while the demuxer downloads its first segment; the
-/// demuxer's first request for the key then waits for that one instead of starting another. A
-/// key the demuxer has not asked for when the proxy stops is given up.
+/// key that cannot be had (refused, late, not answered by anyone, failed or malformed at the
+/// origin) is reported to the owner when the demuxer asks for it, and the demuxer gets bytes
+/// that decrypt nothing: hlsdemux2 cannot take a key download that failed. A playlist that names
+/// one such key starts that key's request as it is served, so that the exchange runs while the
+/// demuxer downloads its first segment; the demuxer's first request for the key then waits for that
+/// one instead of starting another. A key the demuxer has not asked for when the proxy stops is
+/// given up.
 ///
 /// Every URL it serves starts with a random path of its own, so that no other local process
 /// can fetch keys through it.
@@ -42,10 +44,10 @@ public:
     };
 
     /// Starts serving `originUrl` (http or https); null when no local port could be bound.
-    /// `loader` answers custom-scheme keys (none: they are not found). `onFailure` hears, on a
-    /// server thread, of the first failure (a URL the origin failed for good, a key that was
-    /// refused or unusable), and of each segment failing for good that starts earlier than
-    /// the ones before.
+    /// `loader` answers custom-scheme keys (none: such a key fails the stream). `onFailure`
+    /// hears, on a server thread, of the first failure (a URL the origin failed for good, a key
+    /// that was refused or unusable), and of each segment failing for good that starts earlier
+    /// than the ones before.
     static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
                                                   std::weak_ptr<AssetResourceLoader> loader,
                                                   std::function<void(const Failure&)> onFailure);

@@ -24,6 +24,9 @@ enum class MediaFault {
     garbage,
     /// 302 back to the same path, for ever.
     redirectLoop,
+    /// The whole reply, but slowly: its body (or the part a Range asks for) in eight pieces
+    /// 0.1 s apart.
+    drip,
 };
 
 struct Fault {

@@ -48,6 +48,10 @@ struct ScriptedReply {
     std::optional<std::size_t> cutAfterBytes = std::nullopt;
     /// With `cutAfterBytes`: end with a TCP reset instead of an orderly close.
     bool resetAfterCut = false;
+    /// Send the body (or the part a Range asks for) in this many pieces, `dripPauseSeconds`
+    /// apart: an origin slower than the network. Cut short when the server stops.
+    std::size_t dripPieces = 0;
+    double dripPauseSeconds = 0.0;
 
     static ScriptedReply withStatus(int status, std::string body = {}, HeaderList headers = {});
     static ScriptedReply reset();
