@@ -1,6 +1,7 @@
 #include "ContentKeyProxy.hpp"
 
 #include "ClearKey.hpp"
+#include "GstWorkarounds.hpp"
 #include "HlsPlaylistRewriter.hpp"
 #include "OriginFetcher.hpp"
 #include "ReplyFence.hpp"
@@ -99,6 +100,12 @@ KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWai
 } // namespace
 
 struct ContentKeyProxy::Impl {
+    explicit Impl(const GstWorkarounds& workarounds)
+        : fetcher(workarounds.requestDeadline
+                      ? std::optional<double>(OriginFetcher::kRequestDeadlineSeconds)
+                      : std::nullopt),
+          failedKeyAsBytes(workarounds.failedKeyAsBytes) {}
+
     httplib::Server server;
     std::thread thread;
     std::string prefix;
@@ -107,6 +114,7 @@ struct ContentKeyProxy::Impl {
     std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
     ReplyFence fence;
     OriginFetcher fetcher;
+    const bool failedKeyAsBytes;
     // Guarded by the mutex of `waits`: key URIs an exchange was started for, and the exchanges
     // started ahead of the demuxer's request, until it comes.
     std::set<std::string> keysAsked;
@@ -196,8 +204,13 @@ struct ContentKeyProxy::Impl {
     /// Records the first failure and tells the owner, then answers the demuxer with bytes
     /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
     /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
+    /// Without that workaround, the demuxer gets the refusal as it is.
     void fail(MediaError error, httplib::Response& res) {
         report(error);
+        if (!failedKeyAsBytes) {
+            res.status = 403;
+            return;
+        }
         std::random_device random;
         std::string noKey(16, '\0');
         for (auto& byte : noKey)
@@ -275,12 +288,13 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
     auto fetched = fetcher.fetch(url->absoluteString(), role, req.get_header_value("Range"));
     if (downloading) {
         // An error reply completes a download as much as a segment does. Within the answer
-        // bound the fetcher keeps to.
-        const auto answerBy =
-            arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
-                          std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
-        fence.waitToReply(downloading->number,
-                          std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
+        // bound the fetcher keeps to, if it keeps to one.
+        auto holdUntil = ReplyFence::Clock::now() + kLongestHold;
+        if (const auto deadline = fetcher.requestDeadline())
+            holdUntil = std::min(holdUntil,
+                                 arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
+                                               std::chrono::duration<double>(*deadline)));
+        fence.waitToReply(downloading->number, holdUntil);
     }
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
         answerFailure(*failure, res);
@@ -381,7 +395,14 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
 std::shared_ptr<ContentKeyProxy>
 ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
                        std::function<void(const MediaError&)> onFailure) {
-    auto impl = std::make_unique<Impl>();
+    return start(originUrl, std::move(loader), std::move(onFailure), GstWorkarounds::all());
+}
+
+std::shared_ptr<ContentKeyProxy>
+ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                       std::function<void(const MediaError&)> onFailure,
+                       const GstWorkarounds& workarounds) {
+    auto impl = std::make_unique<Impl>(workarounds);
     impl->loader = std::move(loader);
     impl->onFailure = std::move(onFailure);
     // With Nagle on, each answer's body would wait for the ACK of its header write, which a

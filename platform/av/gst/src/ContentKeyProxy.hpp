@@ -12,6 +12,7 @@ namespace zel::platform::av {
 
 class AssetResourceLoader;
 class ReplyFence;
+struct GstWorkarounds;
 
 /// Stands between hlsdemux2 and the origin for every item: an HTTP server on 127.0.0.1, on
 /// threads of its own, through which the stream's playlists (rewritten by HlsPlaylistRewriter,
@@ -37,10 +38,15 @@ public:
     /// Starts serving `originUrl` (http or https); null when no local port could be bound.
     /// `loader` answers custom-scheme keys (none: they are not found). `onFailure` hears of the
     /// first failure, on a server thread: a URL the origin failed for good, a key that was
-    /// refused or unusable.
+    /// refused or unusable. `workarounds` says how failed keys are answered and whether each
+    /// request is answered within a bound (every workaround when not given).
     static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
                                                   std::weak_ptr<AssetResourceLoader> loader,
                                                   std::function<void(const MediaError&)> onFailure);
+    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
+                                                  std::weak_ptr<AssetResourceLoader> loader,
+                                                  std::function<void(const MediaError&)> onFailure,
+                                                  const GstWorkarounds& workarounds);
     ~ContentKeyProxy();
     ContentKeyProxy(const ContentKeyProxy&) = delete;
     ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;
