@@ -110,6 +110,11 @@ DemoServer::DemoServer(std::filesystem::path mediaFolder, std::filesystem::path 
     // Answers go out as a header write and a body write; with Nagle on, a reused connection
     // holds the body until the client's delayed ACK (about 40 ms).
     server.set_tcp_nodelay(true);
+    // The server library keeps an idle kept-alive connection open for five seconds after its
+    // answer, and stopping waits for it: the player's HTTP client keeps its connections to us
+    // until the platform goes, which is after the server stopped. Each connection closes after
+    // its answer, so the demo ends as soon as the player let go.
+    server.set_keep_alive_max_count(1);
     impl_->port = server.bind_to_any_port("127.0.0.1");
     const auto base = baseUrl();
     auto document = pointAt(std::move(configTemplate), base);

@@ -574,11 +574,7 @@ TEST(ContentKeyProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) 
             origin.reply("GET", "/vod/key.bin", *c.originKey);
         auto log = std::make_shared<FailureLog>();
         auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
-                                            std::weak_ptr<AssetResourceLoader>(),
-                                            [log](const MediaError& error) {
-                                                std::lock_guard lock(log->mutex);
-                                                log->errors.push_back(error);
-                                            });
+                                            std::weak_ptr<AssetResourceLoader>(), log->recorder());
         ASSERT_TRUE(proxy);
         const auto keyUrl = firstKeyUrl(getOnce(proxy->entryUrl(), 5).reply);
         ASSERT_EQ(keyUrl.rfind("http://127.0.0.1:", 0), 0u) << keyUrl;
@@ -644,12 +640,8 @@ TEST(ContentKeyProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
     zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
     origin.inject("/vod/*", {zel::test::MediaFault::drip, 0, 0});
     auto log = std::make_shared<FailureLog>();
-    auto proxy =
-        ContentKeyProxy::start(origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(),
-                               [log](const MediaError& error) {
-                                   std::lock_guard lock(log->mutex);
-                                   log->errors.push_back(error);
-                               });
+    auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
+                                        std::weak_ptr<AssetResourceLoader>(), log->recorder());
     ASSERT_TRUE(proxy);
     const auto playlist = getOnce(proxy->entryUrl(), 10);
     const auto served = readReply(playlist.reply);

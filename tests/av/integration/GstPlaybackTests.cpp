@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 
 class GstPlaybackTest : public ::testing::Test {
 protected:
+    explicit GstPlaybackTest(GstMediaBackend::Options options = GstTestPlatform::silent())
+        : gst(HlsTestMedia::folder(), options) {}
+
     void TearDown() override {
         player.reset();
         gst.stop();
@@ -60,7 +63,9 @@ protected:
         return waitUntil([&] { return finished.has_value(); }, 10) && *finished;
     }
 
-    GstTestPlatform gst{HlsTestMedia::folder()};
+    void vodLoadsPlaysAndReportsTime();
+
+    GstTestPlatform gst;
     LoopbackServer& server = *gst.server;
     std::shared_ptr<MediaPlayer> player = gst.backend->makePlayer();
 };
@@ -94,7 +99,28 @@ TEST_F(GstPlaybackTest, framesComeAsOpaqueArgbWordsAndTheirCountMovesOnWithPlayb
     EXPECT_EQ(player->videoFrameCount(), paused) << "no frames while paused";
 }
 
+/// The road of a GStreamer that needs none of the backend's workarounds, on what plays without
+/// them on any version: plain playback with no seek.
+class GstPlainRoadTest : public GstPlaybackTest {
+protected:
+    GstPlainRoadTest() : GstPlaybackTest(withoutWorkarounds()) {}
+
+    static GstMediaBackend::Options withoutWorkarounds() {
+        auto options = GstTestPlatform::silent();
+        options.workarounds = GstMediaBackend::Workarounds::off;
+        return options;
+    }
+};
+
 TEST_F(GstPlaybackTest, vodLoadsPlaysAndReportsTime) {
+    vodLoadsPlaysAndReportsTime();
+}
+
+TEST_F(GstPlainRoadTest, vodLoadsPlaysAndReportsTime) {
+    vodLoadsPlaysAndReportsTime();
+}
+
+void GstPlaybackTest::vodLoadsPlaysAndReportsTime() {
     auto item = loadReady("/vod/index.m3u8");
     EXPECT_EQ(player->status(), PlayerStatus::readyToPlay);
     EXPECT_NEAR(item->duration(), 20.0, 0.1);

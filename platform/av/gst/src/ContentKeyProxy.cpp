@@ -1,6 +1,7 @@
 #include "ContentKeyProxy.hpp"
 
 #include "ClearKey.hpp"
+#include "GstWorkarounds.hpp"
 #include "HlsPlaylistRewriter.hpp"
 #include "HlsSegmentTimes.hpp"
 #include "OriginFetcher.hpp"
@@ -111,6 +112,12 @@ KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWai
 } // namespace
 
 struct ContentKeyProxy::Impl {
+    explicit Impl(const GstWorkarounds& workarounds)
+        : fetcher(workarounds.requestDeadline
+                      ? std::optional<double>(OriginFetcher::kRequestDeadlineSeconds)
+                      : std::nullopt),
+          failedKeyAsBytes(workarounds.failedKeyAsBytes) {}
+
     httplib::Server server;
     std::thread thread;
     std::string prefix;
@@ -119,6 +126,7 @@ struct ContentKeyProxy::Impl {
     std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
     ReplyFence fence;
     OriginFetcher fetcher;
+    const bool failedKeyAsBytes;
     // Guarded by the mutex of `waits`: key URIs an exchange was started for, and the exchanges
     // started ahead of the demuxer's request, until it comes.
     std::set<std::string> keysAsked;
@@ -227,6 +235,7 @@ struct ContentKeyProxy::Impl {
     /// Records the first failure and tells the owner, then answers the demuxer with bytes
     /// that decrypt nothing: hlsdemux2 1.22 mishandles a failed key download (it reads a
     /// missing buffer and leaks), while a key that does not fit only fails its typefinding.
+    /// Without that workaround, the demuxer gets the refusal as it is.
     void fail(MediaError error, httplib::Response& res) {
         report(error);
         answerNoKey(res);
@@ -239,8 +248,13 @@ struct ContentKeyProxy::Impl {
         else
             fail(std::move(error), res);
     }
-    /// Every key reply is a 200 with 16 bytes, whatever became of the key.
-    static void answerNoKey(httplib::Response& res) {
+    /// Every key reply is a 200 with 16 bytes, whatever became of the key (without that
+    /// workaround, a refusal).
+    void answerNoKey(httplib::Response& res) const {
+        if (!failedKeyAsBytes) {
+            res.status = 403;
+            return;
+        }
         std::random_device random;
         std::string noKey(16, '\0');
         for (auto& byte : noKey)
@@ -364,12 +378,13 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
     auto* failure = std::get_if<OriginFetcher::Failure>(&fetched);
     if (downloading) {
         // An error reply completes a download as much as a segment does. Within the answer
-        // bound the fetcher keeps to.
-        const auto answerBy =
-            arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
-                          std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
-        fence.waitToReply(downloading->number,
-                          std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
+        // bound the fetcher keeps to, or else a minute, the demuxer's own patience many
+        // times over.
+        const double bound = fetcher.requestDeadline().value_or(60.0);
+        const auto answerBy = arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
+                                            std::chrono::duration<double>(bound));
+        const auto holdUntil = std::min(ReplyFence::Clock::now() + kLongestHold, answerBy);
+        fence.waitToReply(downloading->number, holdUntil);
         // A failure waits as long as the answer bound allows; a segment that came waits no
         // longer than the fence's bound, as a preroll that needs it after all would stall.
         waitForPreroll(url->absoluteString(),
@@ -519,7 +534,14 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
 std::shared_ptr<ContentKeyProxy>
 ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
                        std::function<void(const Failure&)> onFailure) {
-    auto impl = std::make_unique<Impl>();
+    return start(originUrl, std::move(loader), std::move(onFailure), GstWorkarounds::all());
+}
+
+std::shared_ptr<ContentKeyProxy>
+ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                       std::function<void(const Failure&)> onFailure,
+                       const GstWorkarounds& workarounds) {
+    auto impl = std::make_unique<Impl>(workarounds);
     impl->loader = std::move(loader);
     impl->onFailure = std::move(onFailure);
     // With Nagle on, each answer's body would wait for the ACK of its header write, which a

@@ -12,6 +12,7 @@ namespace zel::platform::av {
 
 class AssetResourceLoader;
 class ReplyFence;
+struct GstWorkarounds;
 
 /// Stands between hlsdemux2 and the origin for every item: an HTTP server on 127.0.0.1, on
 /// threads of its own, through which the stream's playlists (rewritten by HlsPlaylistRewriter,
@@ -47,10 +48,15 @@ public:
     /// `loader` answers custom-scheme keys (none: such a key fails the stream). `onFailure`
     /// hears, on a server thread, of the first failure (a URL the origin failed for good, a key
     /// that was refused or unusable), and of each segment failing for good that starts earlier
-    /// than the ones before.
+    /// than the ones before. `workarounds` says how failed keys are answered and whether each
+    /// request is answered within a bound (every workaround when not given).
     static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
                                                   std::weak_ptr<AssetResourceLoader> loader,
                                                   std::function<void(const Failure&)> onFailure);
+    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
+                                                  std::weak_ptr<AssetResourceLoader> loader,
+                                                  std::function<void(const Failure&)> onFailure,
+                                                  const GstWorkarounds& workarounds);
     ~ContentKeyProxy();
     ContentKeyProxy(const ContentKeyProxy&) = delete;
     ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;

@@ -4,6 +4,7 @@
 #include "GstAssetLoader.hpp"
 #include "GstAudioSession.hpp"
 #include "GstMediaPlayer.hpp"
+#include "GstWorkarounds.hpp"
 #include "PipelineTeardown.hpp"
 #include "PlaybinPipeline.hpp"
 #include "SystemAudioProbe.hpp"
@@ -19,6 +20,14 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create() {
 std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
     PlaybinPipeline::preparePlugins();
     auto backend = std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
+    if (auto sink = LogSink::shared()) {
+        const auto version = GstWorkarounds::runningVersion();
+        sink->write(
+            {"zel.platform", "av.gstreamer", LogLevel::debug,
+             "GStreamer " + std::to_string(version.major) + "." + std::to_string(version.minor) +
+                 "." + std::to_string(version.micro) +
+                 ", workarounds: " + GstWorkarounds::current(options.workarounds).describe()});
+    }
     if (options.audioOutput == AudioOutput::system) {
         backend->audioSession_ = GstAudioSession::start();
         const auto probe =
@@ -37,7 +46,8 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
 std::shared_ptr<MediaPlayer> GstMediaBackend::makePlayer() {
     return GstMediaPlayer::create(options_.sync, options_.stallTimeout,
                                   playsSound_ ? PlaybinPipeline::Audio::systemOutput
-                                              : PlaybinPipeline::Audio::fakeSink);
+                                              : PlaybinPipeline::Audio::fakeSink,
+                                  GstWorkarounds::current(options_.workarounds));
 }
 
 std::shared_ptr<UrlAsset> GstMediaBackend::makeUrlAsset(const std::string& url) {

@@ -28,7 +28,8 @@ namespace zel::platform::av {
 namespace {
 
 // Seeking to or past the end wedges hlsdemux2 in 1.22 (every later seek fails and teardown
-// aborts), so targets stop this far before the end of the seekable range.
+// aborts), so targets stop this far before the end of the seekable range
+// (GstWorkarounds::seekEndMargin).
 constexpr double kSeekEndMargin = 0.1;
 constexpr double kRefreshInterval = 0.25;
 // How far short of an on-demand item's duration its end may come: more than the rounding of
@@ -166,12 +167,15 @@ struct GstMediaPlayer::State {
 };
 
 std::shared_ptr<GstMediaPlayer> GstMediaPlayer::create(bool sinksSync, double stallTimeout,
-                                                       PlaybinPipeline::Audio audio) {
-    return std::shared_ptr<GstMediaPlayer>(new GstMediaPlayer(sinksSync, stallTimeout, audio));
+                                                       PlaybinPipeline::Audio audio,
+                                                       GstWorkarounds workarounds) {
+    return std::shared_ptr<GstMediaPlayer>(
+        new GstMediaPlayer(sinksSync, stallTimeout, audio, workarounds));
 }
 
-GstMediaPlayer::GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio)
-    : state_(std::make_unique<State>()) {
+GstMediaPlayer::GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio,
+                               GstWorkarounds workarounds)
+    : state_(std::make_unique<State>()), workarounds_(workarounds) {
     state_->sinksSync = sinksSync;
     state_->audio = audio;
     state_->stallTimeout = stallTimeout;
@@ -201,7 +205,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     if (auto proxy = slot->get())
         proxy->answerEverythingFromNowOn();
     pipeline->tearDownAsync(
-        afterFailure,
+        afterFailure && workarounds_.teardownSettle,
         [slot] {
             if (auto proxy = slot->get()) {
                 proxy->answerEverythingFromNowOn();
@@ -303,17 +307,22 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         keyLoader = loader;
     std::weak_ptr<PlayerItem> weakItem = s.item;
     s.proxy = std::make_shared<ProxySlot>();
-    s.seekGate = std::make_unique<SeekGate>(std::make_shared<ProxyDownloads>(s.proxy));
-    auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem] {
+    // A gate without downloads to time against sends each seek at once.
+    s.seekGate = std::make_unique<SeekGate>(
+        workarounds_.seekGate ? std::make_shared<ProxyDownloads>(s.proxy) : nullptr);
+    auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem,
+                       workarounds = workarounds_] {
         auto proxy = ContentKeyProxy::start(
-            url, keyLoader, [weakBase, weakItem](const ContentKeyProxy::Failure& failure) {
+            url, keyLoader,
+            [weakBase, weakItem](const ContentKeyProxy::Failure& failure) {
                 RunLoop::postToMain([weakBase, weakItem, error = failure.error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
                     if (self && item && self->state_->item == item)
                         self->onFailed(error);
                 });
-            });
+            },
+            workarounds);
         if (!proxy) {
             log(LogLevel::error, "No local port for the media proxy");
             return url;
@@ -754,7 +763,8 @@ void GstMediaPlayer::startSeek(double seconds, double, double) {
         });
         return;
     }
-    const double target = std::clamp(seconds, start, std::max(start, end - kSeekEndMargin));
+    const double margin = workarounds_.seekEndMargin ? kSeekEndMargin : 0.0;
+    const double target = std::clamp(seconds, start, std::max(start, end - margin));
     // A session seeks a new item to its start position once it is ready. A flushing seek to
     // where the paused pipeline already stands would only throw away the prerolled frame and
     // fetch the same segments again before the first picture.

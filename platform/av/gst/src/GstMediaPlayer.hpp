@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GstWorkarounds.hpp"
 #include "PlaybinPipeline.hpp"
 
 #include "zel/platform/av/MediaPlayer.hpp"
@@ -16,7 +17,8 @@ class GstMediaPlayer final : public MediaPlayer {
 public:
     static std::shared_ptr<GstMediaPlayer>
     create(bool sinksSync, double stallTimeout,
-           PlaybinPipeline::Audio audio = PlaybinPipeline::Audio::fakeSink);
+           PlaybinPipeline::Audio audio = PlaybinPipeline::Audio::fakeSink,
+           GstWorkarounds workarounds = {});
     ~GstMediaPlayer() override;
 
     double currentTime() const override;
@@ -30,7 +32,8 @@ protected:
     void volumeDidChange() override;
 
 private:
-    GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio);
+    GstMediaPlayer(bool sinksSync, double stallTimeout, PlaybinPipeline::Audio audio,
+                   GstWorkarounds workarounds);
     void onPrerolled();
     void onStatus(const PipelineStatus& status);
     void becomeReady();
@@ -62,6 +65,7 @@ private:
 
     struct State;
     std::unique_ptr<State> state_;
+    const GstWorkarounds workarounds_;
 };
 
 } // namespace zel::platform::av

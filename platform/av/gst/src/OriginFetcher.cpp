@@ -203,7 +203,8 @@ struct OriginFetcher::Impl {
     }
 };
 
-OriginFetcher::OriginFetcher() : impl_(std::make_unique<Impl>()) {}
+OriginFetcher::OriginFetcher(std::optional<double> requestDeadlineSeconds)
+    : impl_(std::make_unique<Impl>()), requestDeadline_(requestDeadlineSeconds) {}
 
 OriginFetcher::~OriginFetcher() {
     stop();
@@ -216,9 +217,10 @@ OriginFetcher::fetch(const std::string& url, Role role, const std::string& range
     auto& d = *impl_;
     const Failure stopping{
         {MediaErrorCode::failedToLoadMediaData, "The stream was stopped"}, true, 503};
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(kRequestDeadlineSeconds));
+    const auto deadline = requestDeadline_
+                              ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(*requestDeadline_))
+                              : Clock::time_point::max();
     for (;;) {
         {
             std::lock_guard lock(d.mutex);

@@ -52,7 +52,9 @@ public:
         int status = 502;
     };
 
-    OriginFetcher();
+    /// `requestDeadlineSeconds`: none leaves each request to the time-outs on connecting and on
+    /// silence alone, for a demuxer that copes with a late answer.
+    explicit OriginFetcher(std::optional<double> requestDeadlineSeconds = kRequestDeadlineSeconds);
     ~OriginFetcher();
     OriginFetcher(const OriginFetcher&) = delete;
     OriginFetcher& operator=(const OriginFetcher&) = delete;
@@ -60,6 +62,7 @@ public:
     /// `range` is the pipeline's Range header, if any. A failure is final for this URL unless
     /// the fetcher is stopping.
     std::variant<Reply, Failure> fetch(const std::string& url, Role role, const std::string& range);
+    std::optional<double> requestDeadline() const { return requestDeadline_; }
     /// Ends the fetches under way (they answer 503) and refuses new ones.
     void stop();
     /// The request that has waited longest for the origin, and for how long; for the
@@ -70,6 +73,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::optional<double> requestDeadline_;
 };
 
 } // namespace zel::platform::av

@@ -22,6 +22,18 @@ public:
         none
     };
 
+    /// Whether the backend works around faults of the GStreamer it runs with (HLS seeks
+    /// timed against the demuxer's downloads, and the like).
+    enum class Workarounds {
+        /// Those the running GStreamer's version needs, unless the environment variable
+        /// ZEL_GST_WORKAROUNDS says "on" or "off".
+        automatic,
+        /// Every one, whatever the version.
+        on,
+        /// None, whatever the version.
+        off
+    };
+
     struct Options {
         /// Sinks follow the pipeline clock (real time); off plays as fast as data comes.
         bool sync = true;
@@ -29,6 +41,7 @@ public:
         /// after which its item fails as no longer playable (see PlaybackWatchdog).
         double stallTimeout = PlaybackWatchdog::kDefaultTimeoutSeconds;
         AudioOutput audioOutput = AudioOutput::system;
+        Workarounds workarounds = Workarounds::automatic;
     };
 
     static std::shared_ptr<GstMediaBackend> create();

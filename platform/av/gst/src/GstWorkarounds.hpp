@@ -1,0 +1,79 @@
+#pragma once
+
+#include "zel/platform/av/GstMediaBackend.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zel::platform::av {
+
+/// Which of the backend's workarounds for faults of GStreamer 1.22's HLS demuxer (hlsdemux2 and
+/// its download helper) run, decided in this one place from the running GStreamer's version.
+/// Each flag names the release that mended its fault; where no release in GStreamer's history
+/// could be shown to mend it, the workaround runs on every version.
+///
+/// A default-made value has every workaround on: the safe road for a version not asked.
+struct GstWorkarounds {
+    struct Version {
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned micro = 0;
+        auto operator<=>(const Version&) const = default;
+    };
+
+    /// The seek gate and the proxy's reply fence (SeekGate, ReplyFence): a download the
+    /// demuxer had queued but not sent when a seek cancelled it was sent anyway, and its
+    /// completion hit the restarted stream (abort in download_request_set_uri, stale data).
+    /// Mended in 1.22.7: "adaptivedemux2: Do not submit_transfer when cancelled" (merge
+    /// request 5611; on the main branch before 1.23.1).
+    bool seekGate = true;
+    static constexpr Version kSeekRaceMended{1, 22, 7};
+
+    /// Seek targets stop short of the end of the seekable range: a seek to or past the end
+    /// wedges the demuxer (later seeks fail, the teardown aborts). No release's history
+    /// names a fix for it, so it stays on everywhere.
+    bool seekEndMargin = true;
+
+    /// A pipeline that failed waits a moment before it stops: stopping it at once could hang
+    /// joining the demuxer's threads after a playlist error. No release is known to mend
+    /// exactly this (1.28's "hlsdemux2: Abort wait for variant playlist on shutdown" ends one
+    /// such wait, not shown to be this one), so it stays on everywhere.
+    bool teardownSettle = true;
+
+    /// A key that failed is answered with 16 bytes that decrypt nothing rather than an HTTP
+    /// error: the demuxer mishandles a failed key download (reads a missing buffer, leaks).
+    /// No release's history names a fix for it, so it stays on everywhere.
+    bool failedKeyAsBytes = true;
+
+    /// Every request of the demuxer is answered within OriginFetcher::kRequestDeadlineSeconds:
+    /// a request its HTTP client gives up on before the reply's headers came crashes the
+    /// download helper. Not shown mended by a release (the 1.22.7 fix above covers a
+    /// cancelled request not yet sent only), so it stays on everywhere.
+    bool requestDeadline = true;
+
+    /// Every workaround on, or every one off (the road of a GStreamer that needs none).
+    static GstWorkarounds all();
+    static GstWorkarounds none();
+    /// The workarounds `running` needs.
+    static GstWorkarounds forVersion(Version running);
+
+    /// "on", "off" or "auto"; none for anything else.
+    static std::optional<GstMediaBackend::Workarounds> parseChoice(std::string_view text);
+    /// An explicit option wins; with `automatic`, the environment's choice (`environment`, the
+    /// value of kEnvironmentVariable, may be null) and then the version decide.
+    static GstWorkarounds resolve(GstMediaBackend::Workarounds option, const char* environment,
+                                  Version running);
+    /// `resolve` with this process's environment and the GStreamer it runs with.
+    static GstWorkarounds current(GstMediaBackend::Workarounds option);
+    static Version runningVersion();
+
+    static constexpr const char* kEnvironmentVariable = "ZEL_GST_WORKAROUNDS";
+
+    /// The names of the workarounds that run, for the log ("none" when none does).
+    std::string describe() const;
+
+    bool operator==(const GstWorkarounds&) const = default;
+};
+
+} // namespace zel::platform::av
