@@ -34,6 +34,8 @@ set(ZEL_INSTALLED_PLATFORM_HEADERS
     platform/foundation/include/zel/platform/rx/Scheduler.hpp
     platform/foundation/include/zel/platform/rx/Single.hpp
     platform/foundation/include/zel/platform/rx/ValueRelay.hpp
+    platform/ui/gtk/include/zel/platform/ui/gtk/PlayerWidget.hpp
+    platform/ui/gtk/include/zel/platform/ui/gtk/PresentationCounts.hpp
     platform/ui/gtk/include/zel/platform/ui/gtk/WindowHost.hpp
     platform/ui/include/zel/platform/ui/Application.hpp
     platform/ui/include/zel/platform/ui/AttributedString.hpp
