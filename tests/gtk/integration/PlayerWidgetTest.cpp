@@ -278,6 +278,9 @@ TEST_F(PlayerWidgetWithWindowManagerTest, FullScreenIsAWindowOfItsOwnAndLeavesTh
     EXPECT_EQ(screen_->windowRect(*host), hostRect);
     EXPECT_FALSE(screen_->isFullscreen(*host));
     EXPECT_EQ(trees_[0]->window->frame(), (Rect{0, 0, 640, 400}));
+    EXPECT_EQ(Screen::traitCollection(),
+              (TraitCollection{UserInterfaceSizeClass::regular, UserInterfaceSizeClass::compact}))
+        << "the widget's size classes did not come back";
     EXPECT_EQ(fullscreenChanges_, (std::vector<bool>{true, false}));
     if (blue) {
         ASSERT_TRUE(finish(pointer_->click(blue->x + 70, blue->y + 50)));

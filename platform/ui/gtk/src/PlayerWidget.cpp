@@ -133,6 +133,10 @@ void PlayerWidget::State::closeFullscreen() {
     fullscreenWidget = nullptr;
     gtk_window_destroy(window);
     g_object_unref(window);
+    // The full screen's size classes were the screen's: the widget's are back.
+    int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    if (width > 0 && height > 0)
+        Screen::setTraitCollectionOverride(WindowHost::traitsForWindowSize(width, height));
     applyActivity();
 }
 
