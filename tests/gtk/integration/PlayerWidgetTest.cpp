@@ -39,7 +39,6 @@ using zel::test::ScreenRect;
 constexpr Rgb kBlue{0, 128, 255};
 constexpr Rgb kOrange{255, 128, 0};
 constexpr Rgb kGreen{0, 200, 0};
-constexpr Rgb kYellow{255, 255, 0};
 
 /// A ui window of one colour with a control of another at (20, 20), 100 × 60, that counts taps.
 struct Tree {
@@ -91,7 +90,6 @@ protected:
             g_object_unref(hostWindow_);
         }
         trees_.clear();
-        fullscreenTree_.reset();
         Application::shared().reset();
         Screen::reset();
         loop_->runUntil([] { return false; }, 0.05);
@@ -174,7 +172,6 @@ protected:
     int hostClicks_ = 0;
     std::vector<std::unique_ptr<Tree>> trees_;
     std::vector<std::unique_ptr<gtk::PlayerWidget>> widgets_;
-    std::shared_ptr<Window> fullscreenTree_;
 };
 
 std::unique_ptr<zel::test::XvfbDisplay> PlayerWidgetTest::display_;
@@ -183,20 +180,9 @@ class PlayerWidgetWithWindowManagerTest : public PlayerWidgetTest {
 protected:
     PlayerWidgetWithWindowManagerTest() : PlayerWidgetTest(true) {}
 
-    /// Goes full screen as a host does for the player's full screen: the modes put up a window
-    /// of the screen's size (yellow here) and the widget shows the screen in a window of its
-    /// own.
-    void linkFullscreen(gtk::PlayerWidget& widget) {
+    void recordFullscreen(gtk::PlayerWidget& widget) {
         widget.onFullscreenChanged = [this](bool fullscreen) {
             fullscreenChanges_.push_back(fullscreen);
-            if (fullscreen) {
-                fullscreenTree_ = Window::create(Screen::bounds());
-                fullscreenTree_->setBackgroundColor(Color::rgba(1, 1, 0));
-                fullscreenTree_->makeKeyAndVisible();
-            } else if (fullscreenTree_) {
-                fullscreenTree_->setHidden(true);
-                fullscreenTree_.reset();
-            }
         };
     }
 
@@ -256,7 +242,7 @@ TEST_F(PlayerWidgetTest, TwoWidgetsInOneWindowShowTwoTreesEachTakingItsOwnClicks
 TEST_F(PlayerWidgetWithWindowManagerTest, FullScreenIsAWindowOfItsOwnAndLeavesTheHostAsItWas) {
     openHost({kBlue}, 800, 400);
     auto& widget = *widgets_[0];
-    linkFullscreen(widget);
+    recordFullscreen(widget);
     ASSERT_TRUE(regionOf(kBlue, 640, 400));
     auto host = hostXWindow();
     ASSERT_TRUE(host);
@@ -265,11 +251,19 @@ TEST_F(PlayerWidgetWithWindowManagerTest, FullScreenIsAWindowOfItsOwnAndLeavesTh
 
     widget.setFullscreen(true);
     EXPECT_TRUE(widget.isFullscreen());
+    // The tree fills the screen in a window of its own; the host's window stays as it is.
     const auto screen = screen_->bounds();
-    EXPECT_TRUE(regionOf(kYellow, screen.width, screen.height))
-        << "the full screen did not fill the screen";
-    EXPECT_EQ(Screen::bounds(), (Rect{0, 0, double(screen.width), double(screen.height)}));
+    auto whole = regionOf(kBlue, screen.width, screen.height);
+    EXPECT_TRUE(whole) << "the tree did not fill the screen";
+    const Rect screenRect{0, 0, double(screen.width), double(screen.height)};
+    EXPECT_EQ(trees_[0]->window->frame(), screenRect);
+    EXPECT_EQ(Screen::bounds(), screenRect);
     EXPECT_FALSE(screen_->isFullscreen(*host));
+    // Its views take touches there.
+    if (whole) {
+        ASSERT_TRUE(finish(pointer_->click(whole->x + 70, whole->y + 50)));
+        EXPECT_TRUE(waitUntil([&] { return trees_[0]->taps == 1; })) << "no touches in full screen";
+    }
 
     widget.setFullscreen(false);
     EXPECT_FALSE(widget.isFullscreen());
@@ -284,18 +278,18 @@ TEST_F(PlayerWidgetWithWindowManagerTest, FullScreenIsAWindowOfItsOwnAndLeavesTh
     EXPECT_EQ(fullscreenChanges_, (std::vector<bool>{true, false}));
     if (blue) {
         ASSERT_TRUE(finish(pointer_->click(blue->x + 70, blue->y + 50)));
-        EXPECT_TRUE(waitUntil([&] { return trees_[0]->taps == 1; })) << "no touches after";
+        EXPECT_TRUE(waitUntil([&] { return trees_[0]->taps == 2; })) << "no touches after";
     }
 }
 
 TEST_F(PlayerWidgetWithWindowManagerTest, EscapeLeavesFullScreen) {
     openHost({kBlue}, 800, 400);
     auto& widget = *widgets_[0];
-    linkFullscreen(widget);
+    recordFullscreen(widget);
     ASSERT_TRUE(regionOf(kBlue, 640, 400));
     widget.setFullscreen(true);
     const auto screen = screen_->bounds();
-    ASSERT_TRUE(regionOf(kYellow, screen.width, screen.height));
+    ASSERT_TRUE(regionOf(kBlue, screen.width, screen.height));
 
     ASSERT_TRUE(finish(pointer_->pressKey("Escape")));
     EXPECT_TRUE(waitUntil([&] { return !widget.isFullscreen(); })) << "Escape did nothing";

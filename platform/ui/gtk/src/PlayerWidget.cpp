@@ -27,6 +27,9 @@ struct PlayerWidget::State {
 
     void openFullscreen();
     void closeFullscreen();
+    /// Gives the tree the widget's size (`width` × `height`; its current one when not given)
+    /// and the size classes that go with it.
+    void showAtWidgetSize(double width = 0, double height = 0);
     void watchToplevel();
     void applyActivity();
 };
@@ -98,15 +101,41 @@ void PlayerWidget::State::applyActivity() {
         Application::shared().setState(wanted);
 }
 
+void PlayerWidget::State::showAtWidgetSize(double width, double height) {
+    if (width <= 0 || height <= 0) {
+        width = gtk_widget_get_width(widget);
+        height = gtk_widget_get_height(widget);
+    }
+    if (width <= 0 || height <= 0 || fullscreenWindow)
+        return;
+    Screen::setTraitCollectionOverride(WindowHost::traitsForWindowSize(width, height));
+    root->setFrame({{0, 0}, {width, height}});
+}
+
 void PlayerWidget::State::openFullscreen() {
     fullscreenWindow = GTK_WINDOW(g_object_ref(gtk_window_new()));
     fullscreenWidget = newWindowHostWidget();
     fullscreenShown = false;
-    // The full-screen window is the screen: the windows the modes put up for full screen fill it.
-    if (auto* screen = windowHostWidgetState(fullscreenWidget))
-        screen->resized = [](double width, double height) {
+    // The tree moves to the full-screen window, which is the screen: the tree, and the windows
+    // that filled the screen, take its size. The widget in the host's layout shows nothing
+    // meanwhile.
+    if (auto* screen = windowHostWidgetState(fullscreenWidget)) {
+        screen->setRoot(root);
+        screen->resized = [weak = std::weak_ptr<View>(root)](double width, double height) {
             applyScreenSize(width, height, nullptr);
+            if (auto root = weak.lock(); root && width > 0 && height > 0)
+                root->setFrame({{0, 0}, {width, height}});
         };
+    }
+    if (auto* drawing = windowHostWidgetState(widget)) {
+        drawing->presenter.setBlank(true);
+        drawing->blank = true;
+        if (drawing->touch) {
+            drawing->touches.cancel(drawing->touch);
+            drawing->touch.reset();
+        }
+        gtk_widget_queue_draw(widget);
+    }
     gtk_window_set_child(fullscreenWindow, fullscreenWidget);
     leaveBackgroundToContent(fullscreenWindow);
     if (toplevel)
@@ -133,10 +162,13 @@ void PlayerWidget::State::closeFullscreen() {
     fullscreenWidget = nullptr;
     gtk_window_destroy(window);
     g_object_unref(window);
-    // The full screen's size classes were the screen's: the widget's are back.
-    int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
-    if (width > 0 && height > 0)
-        Screen::setTraitCollectionOverride(WindowHost::traitsForWindowSize(width, height));
+    // The tree is back in the widget, at the widget's size and with its size classes.
+    if (auto* drawing = windowHostWidgetState(widget)) {
+        drawing->presenter.setBlank(false);
+        drawing->blank = false;
+        gtk_widget_queue_draw(widget);
+    }
+    showAtWidgetSize();
     applyActivity();
 }
 
@@ -148,18 +180,13 @@ std::unique_ptr<PlayerWidget> PlayerWidget::create(std::shared_ptr<View> root) {
     state->widget = GTK_WIDGET(g_object_ref_sink(newWindowHostWidget()));
     auto* drawing = windowHostWidgetState(state->widget);
     drawing->setRoot(root);
-    // The tree and its size classes take the widget's size, whatever the host's layout gives.
-    drawing->resized = [weak = std::weak_ptr<View>(root)](double width, double height) {
-        auto root = weak.lock();
-        if (!root || width <= 0 || height <= 0)
-            return;
-        Screen::setTraitCollectionOverride(WindowHost::traitsForWindowSize(width, height));
-        root->setFrame({{0, 0}, {width, height}});
-    };
+    auto* raw = state.get();
+    // The tree and its size classes take the widget's size, whatever the host's layout gives
+    // (but while the tree is in full screen).
+    drawing->resized = [raw](double width, double height) { raw->showAtWidgetSize(width, height); };
     // A desktop is a tablet that never turns: the full-screen control goes straight to full
     // screen.
     Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::pad);
-    auto* raw = state.get();
     g_signal_connect(state->widget, "map", G_CALLBACK(widgetMapped), raw);
     g_signal_connect(state->widget, "unmap", G_CALLBACK(widgetUnmapped), raw);
     auto widget = std::unique_ptr<PlayerWidget>(new PlayerWidget(std::move(state)));
@@ -178,8 +205,8 @@ PlayerWidget::~PlayerWidget() {
     }
     // The host's layout may still hold the widget: it shows nothing and lets the tree go.
     if (auto* drawing = windowHostWidgetState(state_->widget)) {
-        drawing->presenter.showNothing();
-        drawing->touches = TouchDispatcher();
+        drawing->presenter.setBlank(true);
+        drawing->setRoot(nullptr);
         drawing->blank = true;
         drawing->resized = nullptr;
     }

@@ -29,9 +29,16 @@ bool subtreeAnimates(const View& view) {
     return false;
 }
 
-std::set<const View*>& embeddedRoots() {
-    static std::set<const View*> roots;
+// A root may be shown by two presenters at once (a widget and its full-screen window).
+std::multiset<const View*>& embeddedRoots() {
+    static std::multiset<const View*> roots;
     return roots;
+}
+
+void forgetRoot(const View* root) {
+    auto found = embeddedRoots().find(root);
+    if (found != embeddedRoots().end())
+        embeddedRoots().erase(found);
 }
 
 const cairo_user_data_key_t kPictureOwner{};
@@ -138,7 +145,7 @@ void ScreenPresenter::ShownPicture::release() {
 
 ScreenPresenter::~ScreenPresenter() {
     if (root_)
-        embeddedRoots().erase(root_.get());
+        forgetRoot(root_.get());
     dropLayers();
     for (auto& [view, shown] : pictures_)
         shown.release();
@@ -153,16 +160,16 @@ void ScreenPresenter::dropLayers() {
 
 void ScreenPresenter::setRoot(std::shared_ptr<View> root) {
     if (root_)
-        embeddedRoots().erase(root_.get());
+        forgetRoot(root_.get());
     root_ = std::move(root);
     if (root_)
         embeddedRoots().insert(root_.get());
     scale_ = 0;
 }
 
-void ScreenPresenter::showNothing() {
-    setRoot(nullptr);
-    blank_ = true;
+void ScreenPresenter::setBlank(bool blank) {
+    blank_ = blank;
+    scale_ = 0;
 }
 
 bool ScreenPresenter::showsAsRoot(const View* view) {

@@ -31,8 +31,9 @@ public:
     /// window at its frame but the roots other presenters show).
     void setRoot(std::shared_ptr<View> root);
     const std::shared_ptr<View>& root() const { return root_; }
-    /// Shows nothing from now on (a widget whose owner has gone).
-    void showNothing();
+    /// Shows nothing (black) while set: a widget whose tree is in full screen, or whose owner
+    /// has gone.
+    void setBlank(bool blank);
     /// Whether some presenter shows `view` as its root (the screen leaves it out).
     static bool showsAsRoot(const View* view);
 

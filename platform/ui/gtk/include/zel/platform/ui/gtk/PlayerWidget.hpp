@@ -19,11 +19,11 @@ namespace zel::platform::ui::gtk {
 /// primary button (or a finger) inside the widget touches the tree. Several widgets may show
 /// several trees in one window.
 ///
-/// Full screen is a window of its own: `setFullscreen(true)` opens a full-screen GTK window that
-/// shows the screen (the windows the modes' full screen puts up, such as the player's own), and
+/// Full screen is a window of its own: `setFullscreen(true)` opens a full-screen GTK window and
+/// moves the tree there, at the screen's size (the widget shows black meanwhile);
 /// `setFullscreen(false)`, Escape or the window manager closes it and the tree is back in the
-/// widget. The host's window stays as it was. Runs on the GLib main context GTK uses (make the
-/// main loop with `WindowHost::createMainLoop()`).
+/// widget at the widget's size. The host's window stays as it was. Runs on the GLib main
+/// context GTK uses (make the main loop with `WindowHost::createMainLoop()`).
 class PlayerWidget {
 public:
     /// A widget for `root` (a ui window, or a view without a superview); null when GTK is not
