@@ -215,6 +215,13 @@ PlayerWidget::~PlayerWidget() {
             gtk_box_remove(GTK_BOX(parent), state_->widget);
         else if (GTK_IS_GRID(parent))
             gtk_grid_remove(GTK_GRID(parent), state_->widget);
+        else if (GTK_IS_PANED(parent) &&
+                 gtk_paned_get_start_child(GTK_PANED(parent)) == state_->widget)
+            gtk_paned_set_start_child(GTK_PANED(parent), nullptr);
+        else if (GTK_IS_PANED(parent))
+            gtk_paned_set_end_child(GTK_PANED(parent), nullptr);
+        else if (GTK_IS_WINDOW(parent))
+            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
     }
     g_object_unref(state_->widget);
 }

@@ -34,7 +34,8 @@ public:
     PlayerWidget& operator=(const PlayerWidget&) = delete;
 
     /// The GTK widget to pack. This object holds a reference: the widget stays valid until this
-    /// object goes, and then leaves the host's layout.
+    /// object goes, and then leaves the host's layout (a box, a grid, a paned or a window; in
+    /// another container it stays, black and without the tree, until the host removes it).
     GtkWidget* gtkWidget() const;
     const std::shared_ptr<View>& root() const;
 
