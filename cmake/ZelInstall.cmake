@@ -16,23 +16,26 @@ install(TARGETS zelplayer ${zel_installed_libraries}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The public headers of the component and of each platform library that was built.
-set(zel_header_dirs include)
-foreach(module ${ZEL_MODULES})
-    list(GET ZEL_MODULE_${module}_PREFIXES 0 first)
-    if(first MATCHES "^platform/" AND TARGET ${ZEL_MODULE_${module}_TARGET})
-        list(APPEND zel_header_dirs ${first}include)
+# The public headers: the component's whole include/ folder and the platform headers listed in
+# ZelInstalledHeaders.cmake whose library was built, each kept at its path below include/.
+include(${CMAKE_CURRENT_LIST_DIR}/ZelInstalledHeaders.cmake)
+file(GLOB_RECURSE zel_component_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+     ${PROJECT_SOURCE_DIR}/include/*.hpp)
+set(zel_installed_headers ${zel_component_headers})
+foreach(header IN LISTS ZEL_INSTALLED_PLATFORM_HEADERS)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+        message(FATAL_ERROR "cmake/ZelInstalledHeaders.cmake names ${header}, which does not exist")
+    endif()
+    zel_module_of("${header}" module)
+    if(module AND TARGET ${ZEL_MODULE_${module}_TARGET})
+        list(APPEND zel_installed_headers ${header})
     endif()
 endforeach()
-foreach(headers ${zel_header_dirs})
-    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${headers})
-        set(left_out "")
-        if(NOT ZEL_WITH_VAST AND headers STREQUAL "platform/ads/include")
-            set(left_out PATTERN "Vast*.hpp" EXCLUDE)
-        endif()
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-                FILES_MATCHING PATTERN "*.hpp" ${left_out})
-    endif()
+foreach(header IN LISTS zel_installed_headers)
+    string(REGEX REPLACE "^(platform/.*/)?include/" "" below "${header}")
+    get_filename_component(folder "${below}" DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header}
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
 endforeach()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEL_INSTALL_RESOURCES_DIR})

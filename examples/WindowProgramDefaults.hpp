@@ -3,8 +3,6 @@
 // Included once by each example program that may open a window.
 
 #include "zel/ZelPlatformServices.hpp"
-#include "zel/platform/av/GstMediaBackend.hpp"
-#include "zel/platform/ui/Application.hpp"
 
 #include <cstdlib>
 
@@ -24,10 +22,8 @@ extern "C" const char* __asan_default_options() {
 #endif
 
 /// The end of a program that played: every pipeline stops while the main loop can still take
-/// what it posts, then the platform goes. Returns `code`.
+/// what it posts, then the platform goes (`ZelPlatformServices::uninstall`). Returns `code`.
 inline int finishPlatform(int code) {
-    zel::platform::av::GstMediaBackend::waitForTeardowns(5.0);
-    zel::platform::ui::Application::shared().reset();
     zel::ZelPlatformServices::uninstall();
     return code;
 }

@@ -48,8 +48,10 @@ struct ZelPlatformServices {
     /// Installs every service, each empty one as its default, in place of those installed
     /// before. Call it from the thread that will run the main loop.
     static void install(ZelPlatformServices services);
-    /// Removes every service: each is absent again. The host calls it after its last player's
-    /// release has completed; the services' own threads stop with them.
+    /// Ends the platform in one call, after the last player's release has completed: waits (at
+    /// most 5 s) until the media backend's players have stopped, resets the application (its
+    /// windows, the screen and the device), then removes every service, each absent again;
+    /// the services' own threads stop with them.
     static void uninstall();
 };
 

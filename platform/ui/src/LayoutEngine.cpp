@@ -1,5 +1,7 @@
 #include "LayoutEngine.hpp"
 
+#include "LayoutItemVariables.hpp"
+
 #include "zel/platform/Log.hpp"
 #include "zel/platform/ui/View.hpp"
 

@@ -1,13 +1,17 @@
 #include "zel/platform/ui/LayoutItem.hpp"
 
+#include "LayoutItemVariables.hpp"
+
 #include "zel/platform/ui/View.hpp"
 
 namespace zel::platform::ui {
 
-LayoutItem::LayoutItem() = default;
+LayoutItem::LayoutItem() : variables_(std::make_unique<Variables>()) {}
+
+LayoutItem::~LayoutItem() = default;
 
 LinearExpression LayoutItem::expression(LayoutAttribute attribute) const {
-    const auto& v = variables_;
+    const auto& v = *variables_;
     switch (attribute) {
     case LayoutAttribute::left:
     case LayoutAttribute::leading:

@@ -6,8 +6,16 @@
 #include "zel/platform/av/MediaBackend.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
+#include "zel/platform/ui/Application.hpp"
+
+#include <stdexcept>
 
 namespace zel {
+
+namespace {
+// A pipeline that has not stopped by then is left to the process's end.
+constexpr double kTeardownSeconds = 5.0;
+} // namespace
 
 void ZelPlatformServices::install(ZelPlatformServices services) {
     // The main loop goes in first: the other services may post to it as they start.
@@ -26,6 +34,17 @@ void ZelPlatformServices::install(ZelPlatformServices services) {
 }
 
 void ZelPlatformServices::uninstall() {
+    // Pipelines stop on threads of their own and post to the main loop until they have: they
+    // finish while the loop and the backend are still there, then the windows go.
+    std::shared_ptr<platform::av::MediaBackend> backend;
+    try {
+        backend = platform::av::MediaBackend::shared();
+    } catch (const std::logic_error&) {
+    }
+    if (backend)
+        backend->waitUntilTornDown(kTeardownSeconds);
+    backend.reset();
+    platform::ui::Application::shared().reset();
     // The reverse order: what was made last may still use the main loop as it goes.
     platform::cast::CastLibrary::setShared(nullptr);
     platform::ads::AdsBackend::setShared(nullptr);

@@ -26,6 +26,16 @@ std::unique_ptr<ChildProcess> PointerDriver::moveTo(int x, int y) const {
     return run({"mousemove", std::to_string(x), std::to_string(y)});
 }
 
+std::unique_ptr<ChildProcess> PointerDriver::pressKey(const std::string& key) const {
+    return run({"key", key});
+}
+
+std::unique_ptr<ChildProcess> PointerDriver::resizeWindow(unsigned long window, int width,
+                                                          int height) const {
+    return run(
+        {"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
 std::unique_ptr<ChildProcess> PointerDriver::drag(int fromX, int fromY, int toX, int toY,
                                                   int steps) const {
     // No --sync anywhere: it waits forever for a move to where the pointer already is. The

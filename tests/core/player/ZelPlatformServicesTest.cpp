@@ -4,6 +4,8 @@
 #include "zel/platform/av/AudioSession.hpp"
 #include "zel/platform/cast/CastContext.hpp"
 #include "zel/platform/net/CurlHttpLoader.hpp"
+#include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/Window.hpp"
 #include "zel/testing/platform/VirtualRunLoop.hpp"
 #include "zel/testing/platform/ads/ScriptedAds.hpp"
 #include "zel/testing/platform/av/SimMediaPlayer.hpp"
@@ -118,6 +120,40 @@ TEST(ZelPlatformServices, APostFromAPlatformThreadWithNoMainLoopIsDropped) {
     loop->runUntilIdle();
     EXPECT_TRUE(ran);
     ZelPlatformServices::uninstall();
+}
+
+// The one call that ends the platform: the backend's players finish stopping while the main
+// loop and the application are still there, then the application is reset, then the services go.
+TEST(ZelPlatformServices, UninstallWaitsForTheBackendsTeardownsBeforeTheWindowsAndServicesGo) {
+    struct TearingDownBackend : av::MediaBackend {
+        std::shared_ptr<av::MediaPlayer> makePlayer() override { return nullptr; }
+        std::shared_ptr<av::UrlAsset> makeUrlAsset(const std::string&) override { return nullptr; }
+        bool loopThere = false;
+        bool keyWindowThere = false;
+        int waits = 0;
+        bool waitUntilTornDown(double seconds) override {
+            ++waits;
+            EXPECT_GT(seconds, 0);
+            loopThere = RunLoop::main() != nullptr;
+            keyWindowThere = ui::Application::shared().keyWindow() != nullptr;
+            return true;
+        }
+    };
+    auto loop = VirtualRunLoop::create();
+    auto backend = std::make_shared<TearingDownBackend>();
+    ZelPlatformServices services;
+    services.mainLoop = loop;
+    services.mediaBackend = backend;
+    ZelPlatformServices::install(services);
+    auto window = ui::Window::create();
+    window->makeKeyAndVisible();
+
+    ZelPlatformServices::uninstall();
+    EXPECT_EQ(backend->waits, 1);
+    EXPECT_TRUE(backend->loopThere);
+    EXPECT_TRUE(backend->keyWindowThere);
+    EXPECT_EQ(ui::Application::shared().keyWindow(), nullptr) << "the application was not reset";
+    expectAllAbsent();
 }
 
 } // namespace

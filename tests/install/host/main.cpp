@@ -1,6 +1,7 @@
-// A real host of the installed library: on a GLib main loop with the GStreamer backend it
-// starts a player (through the README's embedding example, built from the README as written),
-// plays the served stream to its first position and releases the player.
+// A real GTK host of the installed library: through the README's embedding example (built from
+// the README as written) it sets the platform up on GTK's main loop with the GStreamer backend,
+// shows a player's widget in a window of its own beside a button, plays the served stream to
+// its first position, releases the player and ends the platform.
 // Arguments: the installation prefix (the resources must be found there) and a configuration URL.
 #include "zel/Version.hpp"
 #include "zel/ZelBundle.hpp"
@@ -10,13 +11,13 @@
 #include "zel/ZelPlayerObserver.hpp"
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/av/GstMediaBackend.hpp"
-#include "zel/platform/ui/Application.hpp"
-#include "zel/platform/ui/View.hpp"
-#include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/platform/ui/gtk/PlayerWidget.hpp"
 #include "zel/session/ZelMediaPlaybackStreamData.hpp"
 #include "zel/session/ZelMediaSession.hpp"
 #include "zel/session/ZelMediaSessionObserver.hpp"
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <memory>
@@ -24,11 +25,13 @@
 
 // The README's example (README.md, "Embed").
 std::shared_ptr<zel::platform::GLibRunLoop> installServices();
+zel::platform::ui::WindowPtr makePlayerTree();
+std::unique_ptr<zel::platform::ui::gtk::PlayerWidget>
+makePlayerWidget(const zel::platform::ui::WindowPtr& tree);
 std::shared_ptr<zel::ZelPlayer>
-startPlayer(const std::string& configUrl,
-            const std::shared_ptr<zel::platform::ui::View>& containerView,
-            const zel::platform::ui::WindowPtr& appWindow,
+startPlayer(const std::string& configUrl, const zel::platform::ui::WindowPtr& tree,
             const std::shared_ptr<zel::ZelPlayerObserver>& observer);
+void endPlatform();
 
 namespace {
 
@@ -102,18 +105,27 @@ int main(int argc, char** argv) {
         return 1;
 
     auto loop = installServices();
+    if (!loop) {
+        std::printf("host: no display\n");
+        return 1;
+    }
 
-    auto root = zel::platform::ui::ViewController::create();
-    auto window = zel::platform::ui::Window::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto container = zel::platform::ui::View::create();
-    container->setFrame({0, 0, 320, 180});
-    root->view()->addSubview(container);
+    // The host's own window: a button of its own and the player's widget beside it.
+    auto tree = makePlayerTree();
+    auto widget = makePlayerWidget(tree);
+    GtkWindow* window = GTK_WINDOW(g_object_ref(gtk_window_new()));
+    gtk_window_set_default_size(window, 640, 240);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* button = gtk_button_new();
+    gtk_widget_set_size_request(button, 120, -1);
+    gtk_box_append(GTK_BOX(box), button);
+    gtk_box_append(GTK_BOX(box), widget->gtkWidget());
+    gtk_window_set_child(window, box);
+    gtk_window_present(window);
 
     auto host = std::make_shared<Host>(loop);
     host->setSelf(host);
-    host->attach(startPlayer(argv[2], container, window, host));
+    host->attach(startPlayer(argv[2], tree, host));
     std::weak_ptr<Host> weakHost = host;
     loop->postAfter(30.0, [weakHost] {
         if (auto host = weakHost.lock())
@@ -123,12 +135,14 @@ int main(int argc, char** argv) {
 
     const int code = host->exitCode();
     host->forget();
-    zel::platform::av::MediaBackend::setShared(nullptr);
-    if (!zel::platform::av::GstMediaBackend::waitForTeardowns(5.0)) {
+    widget.reset();
+    tree.reset();
+    gtk_window_destroy(window);
+    g_object_unref(window);
+    endPlatform();
+    if (zel::platform::av::GstMediaBackend::pendingTeardownCount() != 0) {
         std::printf("host: a pipeline did not stop\n");
         return 1;
     }
-    zel::platform::ui::Application::shared().reset();
-    zel::ZelPlatformServices::uninstall();
     return code;
 }

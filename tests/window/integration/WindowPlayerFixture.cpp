@@ -60,14 +60,20 @@ void WindowPlayerFixture::SetUp() {
     window_ = platform::ui::Window::create();
     window_->setRootViewController(root_);
     window_->makeKeyAndVisible();
-    host_ = WindowHost::create(window_, {.title = "window test", .width = 960, .height = 540});
-    ASSERT_TRUE(host_);
+    if (!inWidget_) {
+        host_ = WindowHost::create(window_, {.title = "window test", .width = 960, .height = 540});
+        ASSERT_TRUE(host_);
+    }
     container_ = platform::ui::View::create();
     container_->setFrame({160, 90, 640, 360});
     root_->view()->addSubview(container_);
-    host_->show();
+    if (host_)
+        host_->show();
+    else
+        openWidgetHost();
     ASSERT_TRUE(waitUntil([&] { return hostWindow().has_value(); }))
         << "the window never appeared on the X server";
+    hostXWindow_ = hostWindow();
 
     player_ = ZelPlayerBuilder::shared().createInlinePlayer(
         ZelPlayerConfigConvertible::fromString(gst_->server->url("/config.json")),
@@ -75,7 +81,16 @@ void WindowPlayerFixture::SetUp() {
     // What a host does with the player's full screen: the window's (as zelplayer-gtk does).
     fullscreenLink_ = std::make_shared<FullscreenLink>();
     fullscreenLink_->host = host_.get();
+    fullscreenLink_->widget = widget_.get();
     player_->add(fullscreenLink_);
+    if (widget_)
+        // The widget's full screen ending by another hand (Escape) puts the player back inline.
+        widget_->onFullscreenChanged = [this](bool fullscreen) {
+            const auto wanted =
+                fullscreen ? ZelPlayerModeState::fullscreen : ZelPlayerModeState::inline_;
+            if (player_ && player_->currentPlayerMode() != wanted)
+                player_->changePlayerMode(wanted);
+        };
     player_->start();
     ASSERT_TRUE(waitUntil([&] { return positionSeconds() > 0.3; }, 20.0))
         << "the stream never played";
@@ -86,6 +101,12 @@ void WindowPlayerFixture::TearDown() {
     if (host_) {
         host_->close();
         host_.reset();
+    }
+    widget_.reset();
+    if (hostGtkWindow_) {
+        gtk_window_destroy(hostGtkWindow_);
+        g_object_unref(hostGtkWindow_);
+        hostGtkWindow_ = nullptr;
     }
     container_.reset();
     root_.reset();
@@ -102,6 +123,30 @@ void WindowPlayerFixture::TearDown() {
     screen_.reset();
     windowManager_.reset();
     display_.reset();
+}
+
+void WindowPlayerFixture::openWidgetHost() {
+    widget_ = platform::ui::gtk::PlayerWidget::create(window_);
+    ASSERT_TRUE(widget_);
+    hostGtkWindow_ = GTK_WINDOW(g_object_ref(gtk_window_new()));
+    gtk_window_set_title(hostGtkWindow_, "window test");
+    gtk_window_set_default_size(hostGtkWindow_, 960, 540);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* button = gtk_button_new();
+    gtk_widget_set_size_request(button, 160, -1);
+    g_signal_connect(button, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer clicks) { ++*static_cast<int*>(clicks); }),
+                     &hostButtonClicks_);
+    gtk_box_append(GTK_BOX(box), button);
+    gtk_box_append(GTK_BOX(box), widget_->gtkWidget());
+    gtk_window_set_child(hostGtkWindow_, box);
+    gtk_window_present(hostGtkWindow_);
+    ASSERT_TRUE(waitUntil([&] { return window_->frame().size.width == 800; }))
+        << "the widget never took its place in the host's window";
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), inWindow;
+    ASSERT_TRUE(gtk_widget_compute_point(widget_->gtkWidget(), GTK_WIDGET(hostGtkWindow_), &origin,
+                                         &inWindow));
+    widgetOrigin_ = {inWindow.x, inWindow.y};
 }
 
 bool WindowPlayerFixture::waitUntil(const std::function<bool()>& done, double seconds) {
@@ -134,6 +179,9 @@ bool WindowPlayerFixture::finish(ChildProcess& pointerInput) {
 }
 
 std::optional<unsigned long> WindowPlayerFixture::hostWindow() const {
+    // The first one: a widget's full-screen window comes later.
+    if (hostXWindow_)
+        return screen_->windowRect(*hostXWindow_) ? hostXWindow_ : std::nullopt;
     for (auto id : screen_->windowsOf(getpid()))
         if (screen_->windowRect(id))
             return id;
@@ -144,7 +192,15 @@ ScreenRect WindowPlayerFixture::onScreen(const platform::ui::Rect& inWindow) con
     const auto id = hostWindow();
     const auto origin = id ? screen_->windowRect(*id) : std::nullopt;
     const double scale = platform::ui::Screen::scale();
-    const int x = origin ? origin->x : 0, y = origin ? origin->y : 0;
+    // A tree in a widget starts at the widget's corner inside the host's window; in the
+    // widget's full screen the screen is the full-screen window's, from the screen's corner.
+    const bool widgetFullscreen = widget_ && widget_->isFullscreen();
+    int x = origin && !widgetFullscreen ? origin->x : 0;
+    int y = origin && !widgetFullscreen ? origin->y : 0;
+    if (widget_ && !widgetFullscreen) {
+        x += static_cast<int>(std::lround(widgetOrigin_.x * scale));
+        y += static_cast<int>(std::lround(widgetOrigin_.y * scale));
+    }
     const int left = static_cast<int>(std::lround(inWindow.origin.x * scale));
     const int top = static_cast<int>(std::lround(inWindow.origin.y * scale));
     const int right =

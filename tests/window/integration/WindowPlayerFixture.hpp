@@ -8,6 +8,7 @@
 #include "zel/platform/ui/View.hpp"
 #include "zel/platform/ui/ViewController.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/platform/ui/gtk/PlayerWidget.hpp"
 #include "zel/platform/ui/gtk/WindowHost.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/display/PointerDriver.hpp"
@@ -16,6 +17,8 @@
 #include "zel/testing/display/XvfbDisplay.hpp"
 
 #include <gtest/gtest.h>
+
+typedef struct _GtkWindow GtkWindow;
 
 #include <functional>
 #include <memory>
@@ -30,9 +33,11 @@ namespace zel::test {
 /// places not to be.
 class WindowPlayerFixture : public ::testing::Test {
 protected:
-    /// With a window manager (for full screen); SetUp starts it before the window opens.
-    explicit WindowPlayerFixture(bool withWindowManager = false)
-        : withWindowManager_(withWindowManager) {}
+    /// With a window manager (for full screen); SetUp starts it before the window opens. In a
+    /// widget: the host's own GTK window holds a button 160 points wide and, beside it, the
+    /// player's tree in a `PlayerWidget` (800x540), whose full screen is the player's.
+    explicit WindowPlayerFixture(bool withWindowManager = false, bool inWidget = false)
+        : withWindowManager_(withWindowManager), inWidget_(inWidget) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -74,21 +79,35 @@ protected:
     platform::ui::WindowPtr window_;
     platform::ui::ViewPtr container_;
     std::unique_ptr<platform::ui::gtk::WindowHost> host_;
+    /// In a widget: the host's window, its button (and its clicks) and the widget.
+    GtkWindow* hostGtkWindow_ = nullptr;
+    int hostButtonClicks_ = 0;
+    std::unique_ptr<platform::ui::gtk::PlayerWidget> widget_;
     std::shared_ptr<ZelPlayer> player_;
 
-    /// The player's full screen made the window's.
+    /// The player's full screen made the window's, or the widget's.
     struct FullscreenLink : ZelPlayerObserver {
         platform::ui::gtk::WindowHost* host = nullptr;
+        platform::ui::gtk::PlayerWidget* widget = nullptr;
         void zelPlayerDidChangePlayerModeState(ZelPlayer&, ZelPlayerModeState state) override {
             const bool fullscreen = state == ZelPlayerModeState::fullscreen;
             if (host && host->isFullscreen() != fullscreen)
                 host->setFullscreen(fullscreen);
+            if (widget && widget->isFullscreen() != fullscreen)
+                widget->setFullscreen(fullscreen);
         }
     };
     std::shared_ptr<FullscreenLink> fullscreenLink_;
 
 private:
+    /// The host's window with its button and the player widget, shown.
+    void openWidgetHost();
+
     bool withWindowManager_;
+    bool inWidget_;
+    /// Where the widget's top-left corner is in the host's window, in points.
+    platform::ui::Point widgetOrigin_;
+    std::optional<unsigned long> hostXWindow_;
 };
 
 } // namespace zel::test

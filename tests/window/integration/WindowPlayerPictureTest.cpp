@@ -186,3 +186,70 @@ TEST_F(WindowPlayerTest, ClosingTheWindowLeavesNothingAlive) {
     gst_->stop();
     EXPECT_EQ(platform::av::GstMediaBackend::pendingTeardownCount(), 0);
 }
+
+namespace {
+
+/// The player in a widget of a host's own GTK window, beside the host's button.
+class WidgetPlayerTest : public WindowPlayerFixture {
+protected:
+    WidgetPlayerTest() : WindowPlayerFixture(false, true) {}
+};
+
+class WidgetPlayerWithWindowManagerTest : public WindowPlayerFixture {
+protected:
+    WidgetPlayerWithWindowManagerTest() : WindowPlayerFixture(true, true) {}
+};
+
+TEST_F(WidgetPlayerTest, TheHostsButtonAndThePlayersControlEachTakeTheirClick) {
+    showControls();
+    ASSERT_TRUE(isPlaying());
+    const auto toggle = onScreen(*controlLayer()->playPauseToggleButton());
+    ASSERT_TRUE(
+        finish(*pointer_->click(toggle.x + toggle.width / 2, toggle.y + toggle.height / 2)));
+    EXPECT_TRUE(waitUntil([&] { return !isPlaying(); }, 5.0)) << "the click did not pause";
+
+    // The host's button, left of the widget, works as before and leaves the player alone.
+    const auto window = screen_->windowRect(*hostWindow());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(finish(*pointer_->click(window->x + 80, window->y + 270)));
+    EXPECT_TRUE(waitUntil([&] { return hostButtonClicks_ == 1; }, 5.0));
+    EXPECT_FALSE(isPlaying());
+}
+
+TEST_F(WidgetPlayerWithWindowManagerTest, TheFullscreenControlFillsTheScreenAndEscapeComesBack) {
+    const auto window = screen_->windowRect(*hostWindow());
+    ASSERT_TRUE(window);
+    showControls();
+    const auto button = onScreen(*controlLayer()->fullscreenButton());
+    ASSERT_TRUE(
+        finish(*pointer_->click(button.x + button.width / 2, button.y + button.height / 2)));
+    ASSERT_TRUE(waitUntil([&] { return widget_->isFullscreen(); })) << "no full screen";
+    EXPECT_EQ(player_->currentPlayerMode(), ZelPlayerModeState::fullscreen);
+    // The picture fills the screen's width: 16:9 across the whole 1280x800 screen.
+    const auto screen = screen_->bounds();
+    ScreenImage image;
+    EXPECT_TRUE(waitForScreen(
+        screen,
+        [&](const ScreenImage& shown) {
+            const auto picture = shown.find(kStreamColor, kTolerance);
+            return picture && picture->bounds.width >= screen.width - 4;
+        },
+        10.0, &image))
+        << keep(image, "widget-fullscreen");
+    EXPECT_FALSE(screen_->isFullscreen(*hostWindow())) << "the host's window went full screen";
+
+    ASSERT_TRUE(finish(*pointer_->pressKey("Escape")));
+    EXPECT_TRUE(waitUntil([&] {
+        return !widget_->isFullscreen() &&
+               player_->currentPlayerMode() == ZelPlayerModeState::inline_;
+    })) << "Escape did not bring the player back";
+    EXPECT_EQ(screen_->windowRect(*hostWindow()), window) << "the host's window moved";
+    // The picture is back in its container inside the widget.
+    const auto container = onScreen(*container_);
+    EXPECT_TRUE(waitForScreen(
+        container, [&](const ScreenImage& shown) { return pictureShare(shown, container) > 0.5; },
+        10.0, &image))
+        << keep(image, "widget-after-fullscreen");
+}
+
+} // namespace

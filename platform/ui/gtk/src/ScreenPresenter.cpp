@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace zel::platform::ui::gtk {
@@ -28,13 +29,16 @@ bool subtreeAnimates(const View& view) {
     return false;
 }
 
-std::vector<LayeredPainter::Root> shownRoots(std::vector<std::shared_ptr<Window>>& windows) {
-    windows = Application::shared().windows();
-    std::vector<LayeredPainter::Root> roots;
-    for (const auto& window : windows)
-        if (!window->isHidden())
-            roots.push_back({window.get(), window->frame().origin});
+// A root may be shown by two presenters at once (a widget and its full-screen window).
+std::multiset<const View*>& embeddedRoots() {
+    static std::multiset<const View*> roots;
     return roots;
+}
+
+void forgetRoot(const View* root) {
+    auto found = embeddedRoots().find(root);
+    if (found != embeddedRoots().end())
+        embeddedRoots().erase(found);
 }
 
 const cairo_user_data_key_t kPictureOwner{};
@@ -140,6 +144,8 @@ void ScreenPresenter::ShownPicture::release() {
 }
 
 ScreenPresenter::~ScreenPresenter() {
+    if (root_)
+        forgetRoot(root_.get());
     dropLayers();
     for (auto& [view, shown] : pictures_)
         shown.release();
@@ -152,9 +158,49 @@ void ScreenPresenter::dropLayers() {
     layers_.clear();
 }
 
-bool ScreenPresenter::animating() {
-    for (const auto& window : Application::shared().windows())
-        if (subtreeAnimates(*window))
+void ScreenPresenter::setRoot(std::shared_ptr<View> root) {
+    if (root_)
+        forgetRoot(root_.get());
+    root_ = std::move(root);
+    if (root_)
+        embeddedRoots().insert(root_.get());
+    scale_ = 0;
+}
+
+void ScreenPresenter::setBlank(bool blank) {
+    blank_ = blank;
+    scale_ = 0;
+}
+
+bool ScreenPresenter::showsAsRoot(const View* view) {
+    return embeddedRoots().count(view) > 0;
+}
+
+std::vector<LayeredPainter::Root>
+ScreenPresenter::shownRoots(std::vector<std::shared_ptr<View>>& held) const {
+    std::vector<LayeredPainter::Root> roots;
+    if (blank_)
+        return roots;
+    if (root_) {
+        held = {root_};
+        if (!root_->isHidden())
+            roots.push_back({root_.get(), {0, 0}});
+        return roots;
+    }
+    // The screen: every shown window but those a widget shows in a host's layout.
+    for (const auto& window : Application::shared().windows()) {
+        if (window->isHidden() || embeddedRoots().count(window.get()))
+            continue;
+        held.push_back(window);
+        roots.push_back({window.get(), window->frame().origin});
+    }
+    return roots;
+}
+
+bool ScreenPresenter::animating() const {
+    std::vector<std::shared_ptr<View>> held;
+    for (const auto& root : shownRoots(held))
+        if (subtreeAnimates(*root.view))
             return true;
     return false;
 }
@@ -180,8 +226,8 @@ bool ScreenPresenter::needsRedraw() const {
 
 void ScreenPresenter::paintLayers(double width, double height, double scale) {
     dropLayers();
-    std::vector<std::shared_ptr<Window>> windows;
-    auto roots = shownRoots(windows);
+    std::vector<std::shared_ptr<View>> held;
+    auto roots = shownRoots(held);
     graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
     std::vector<PicturePlacement> found;
     std::size_t count = 1;
@@ -342,8 +388,8 @@ void ScreenPresenter::paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& 
     cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &area);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    std::vector<std::shared_ptr<Window>> windows;
-    auto roots = shownRoots(windows);
+    std::vector<std::shared_ptr<View>> held;
+    auto roots = shownRoots(held);
     adoptPlacements(LayeredPainter::paintLayer(roots, cr, scale, isVideo, 0));
     for (std::size_t i = 0; i < placements_.size(); ++i) {
         paintPicture(cr, placements_[i]);

@@ -27,6 +27,16 @@ public:
     ScreenPresenter(const ScreenPresenter&) = delete;
     ScreenPresenter& operator=(const ScreenPresenter&) = delete;
 
+    /// Shows `root` alone, its top-left corner at the widget's (null: the screen, every shown
+    /// window at its frame but the roots other presenters show).
+    void setRoot(std::shared_ptr<View> root);
+    const std::shared_ptr<View>& root() const { return root_; }
+    /// Shows nothing (black) while set: a widget whose tree is in full screen, or whose owner
+    /// has gone.
+    void setBlank(bool blank);
+    /// Whether some presenter shows `view` as its root (the screen leaves it out).
+    static bool showsAsRoot(const View* view);
+
     /// Whether the picture on screen is out of date: the tree changed, an animation runs (or
     /// just ended), or a shown video view has a newer picture.
     bool needsRedraw() const;
@@ -70,8 +80,12 @@ private:
     /// Whether the tree changed (or animated) since it was last painted; animations running
     /// now are asked apart, being a walk of every tree.
     bool treeChanged() const;
-    static bool animating();
+    bool animating() const;
+    /// What is painted, bottom first; `held` keeps the roots alive while they are painted.
+    std::vector<LayeredPainter::Root> shownRoots(std::vector<std::shared_ptr<View>>& held) const;
 
+    std::shared_ptr<View> root_;
+    bool blank_ = false;
     std::vector<GskRenderNode*> layers_;
     std::vector<VideoPlacement> placements_;
     std::map<const View*, ShownPicture> pictures_;

@@ -87,22 +87,6 @@ void destroyed(GtkWidget*, gpointer data) {
     }
 }
 
-// The widget paints every pixel of the window (black where no view is). A window background
-// under it would only cost time: with GTK's Cairo renderer the widget's content is then
-// composited over it rather than painted straight into the fresh frame.
-void leaveBackgroundToContent(GtkWindow* window) {
-    static GtkCssProvider* provider = [] {
-        GtkCssProvider* made = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(made, "window.zel-window-host { background: none; }", -1);
-        return made;
-    }();
-    GtkWidget* widget = GTK_WIDGET(window);
-    gtk_widget_add_css_class(widget, "zel-window-host");
-    gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget),
-                                               GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 } // namespace
 
 void WindowHost::State::watchSurface() {
@@ -131,19 +115,7 @@ void WindowHost::State::applyActivity() {
 }
 
 void WindowHost::State::applySize(double width, double height) {
-    if (width <= 0 || height <= 0)
-        return;
-    Rect before = Screen::bounds();
-    // Never turned: the screen's "portrait" size is simply the window's.
-    Screen::setPortraitSize({width, height});
-    Screen::setTraitCollectionOverride(traitsForWindowSize(width, height));
-    Rect after = Screen::bounds();
-    if (before == after && main && main->frame() == after)
-        return;
-    // Windows that filled the screen keep filling it, the main one always.
-    for (const auto& shown : Application::shared().windows())
-        if (shown == main || shown->frame() == before)
-            shown->setFrame(after);
+    applyScreenSize(width, height, main);
 }
 
 TraitCollection WindowHost::traitsForWindowSize(double width, double height) {

@@ -1,5 +1,9 @@
 #include "WindowHostWidget.hpp"
 
+#include "zel/platform/ui/Application.hpp"
+#include "zel/platform/ui/Screen.hpp"
+#include "zel/platform/ui/gtk/WindowHost.hpp"
+
 #include <cmath>
 
 // GObject's type macros are C: their casts and partly set structures are theirs, not ours.
@@ -64,7 +68,7 @@ void sizeAllocate(GtkWidget* widget, int width, int height, int) {
 
 void dragBegin(GtkGestureDrag*, double x, double y, gpointer widget) {
     auto* state = stateOf(widget);
-    if (!state)
+    if (!state || state->blank)
         return;
     if (state->touch)
         state->touches.cancel(state->touch);
@@ -145,6 +149,40 @@ WindowHostWidgetState* windowHostWidgetState(GtkWidget* widget) {
     if (!widget || !G_TYPE_CHECK_INSTANCE_TYPE(widget, zel_window_host_widget_get_type()))
         return nullptr;
     return host(widget)->state;
+}
+
+// The widget paints every pixel of the window (black where no view is). A window background
+// under it would only cost time: with GTK's Cairo renderer the widget's content is then
+// composited over it rather than painted straight into the fresh frame.
+void leaveBackgroundToContent(GtkWindow* window) {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* made = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(made, "window.zel-window-host { background: none; }", -1);
+        return made;
+    }();
+    GtkWidget* widget = GTK_WIDGET(window);
+    gtk_widget_add_css_class(widget, "zel-window-host");
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget),
+                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void applyScreenSize(double width, double height, const std::shared_ptr<Window>& main) {
+    if (width <= 0 || height <= 0)
+        return;
+    Rect before = Screen::bounds();
+    // Never turned: the screen's "portrait" size is simply the window's.
+    Screen::setPortraitSize({width, height});
+    Screen::setTraitCollectionOverride(WindowHost::traitsForWindowSize(width, height));
+    Rect after = Screen::bounds();
+    if (before == after && (!main || main->frame() == after))
+        return;
+    // Windows that filled the screen keep filling it, the main one always; a window a widget
+    // shows in a host's layout has the widget's size.
+    for (const auto& shown : Application::shared().windows())
+        if (shown == main ||
+            (shown->frame() == before && !ScreenPresenter::showsAsRoot(shown.get())))
+            shown->setFrame(after);
 }
 
 } // namespace zel::platform::ui::gtk

@@ -23,6 +23,11 @@ public:
     std::unique_ptr<ChildProcess> drag(int fromX, int fromY, int toX, int toY, int steps = 8) const;
     /// Moves the pointer without a click.
     std::unique_ptr<ChildProcess> moveTo(int x, int y) const;
+    /// Presses and releases `key` (an X key name: "Escape") in the focused window.
+    std::unique_ptr<ChildProcess> pressKey(const std::string& key) const;
+    /// Resizes the X window `window` to `width` × `height` pixels, as a person dragging its
+    /// corner would.
+    std::unique_ptr<ChildProcess> resizeWindow(unsigned long window, int width, int height) const;
 
 private:
     std::unique_ptr<ChildProcess> run(std::vector<std::string> arguments) const;

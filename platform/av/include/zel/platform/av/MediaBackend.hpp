@@ -23,6 +23,13 @@ public:
     /// The audio session that goes with this backend's output, which
     /// `zel::ZelPlatformServices::install` makes the shared one; null: the plain session.
     virtual std::shared_ptr<AudioSession> audioSession() { return nullptr; }
+    /// Waits until every player this backend made and that was let go has stopped and freed
+    /// what it held, at most `seconds`; false when one is still stopping. Players that stop on
+    /// threads of their own may post to the main loop until then, so the platform goes after.
+    virtual bool waitUntilTornDown(double seconds) {
+        (void)seconds;
+        return true;
+    }
 
     /// The backend installed. Throws `std::logic_error` while none is (hosts install it with
     /// the other platform services, `zel::ZelPlatformServices::install`).

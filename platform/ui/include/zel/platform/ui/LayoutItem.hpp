@@ -2,7 +2,6 @@
 
 #include "zel/platform/ui/Geometry.hpp"
 #include "zel/platform/ui/LayoutAnchor.hpp"
-#include "zel/platform/ui/LinearSolver.hpp"
 
 #include <memory>
 #include <string>
@@ -10,13 +9,14 @@
 namespace zel::platform::ui {
 
 class View;
+struct LinearExpression;
 
 /// Something constraints can position: a view or a layout guide. Its solver variables hold its
 /// edges in the coordinate space of the root of its view tree.
 class LayoutItem : public std::enable_shared_from_this<LayoutItem> {
 public:
     LayoutItem();
-    virtual ~LayoutItem() = default;
+    virtual ~LayoutItem();
     LayoutItem(const LayoutItem&) = delete;
     LayoutItem& operator=(const LayoutItem&) = delete;
 
@@ -40,13 +40,13 @@ public:
     /// `attribute` as a solver expression in root coordinates.
     LinearExpression expression(LayoutAttribute attribute) const;
 
-    struct Variables {
-        SolverVariable minX{"minX"}, minY{"minY"}, width{"width"}, height{"height"};
-    };
-    const Variables& variables() const { return variables_; }
+    /// The solver's variables (`LayoutItemVariables.hpp`): the solver stays out of the headers
+    /// hosts see.
+    struct Variables;
+    const Variables& variables() const { return *variables_; }
 
 private:
-    Variables variables_;
+    std::unique_ptr<Variables> variables_;
 };
 
 } // namespace zel::platform::ui

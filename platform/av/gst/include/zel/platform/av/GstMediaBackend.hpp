@@ -61,6 +61,7 @@ public:
     /// while stopping never blocks the main loop. Waits until every pipeline stopped and was
     /// freed, at most `seconds`; false means one is still stopping or was never released.
     static bool waitForTeardowns(double seconds);
+    bool waitUntilTornDown(double seconds) override { return waitForTeardowns(seconds); }
     static int pendingTeardownCount();
 
 private:

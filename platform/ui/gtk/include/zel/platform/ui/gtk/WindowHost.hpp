@@ -3,8 +3,8 @@
 #include "zel/platform/GLibRunLoop.hpp"
 #include "zel/platform/ui/TraitCollection.hpp"
 #include "zel/platform/ui/Window.hpp"
+#include "zel/platform/ui/gtk/PresentationCounts.hpp"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,17 +12,6 @@
 typedef struct _GtkWindow GtkWindow;
 
 namespace zel::platform::ui::gtk {
-
-/// Counts of what a window host has put on screen, for tests and benchmarks.
-struct PresentationCounts {
-    /// Times the picture was composed anew.
-    std::uint64_t redraws = 0;
-    /// Distinct video pictures shown.
-    std::uint64_t presentedFrames = 0;
-    /// Video pictures the shown video views' sources delivered while shown (the first one
-    /// each showed included): presented over decoded is the share of frames a viewer saw.
-    std::uint64_t decodedFrames = 0;
-};
 
 /// A GTK 4 window that shows the view tree on screen and lets a person use it with a mouse or
 /// a touch screen. The window stands for the whole screen: every shown ui window is drawn in it
