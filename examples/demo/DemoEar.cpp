@@ -1,57 +1,18 @@
 #include "DemoEar.hpp"
 
+#include "zel/testing/ChildProcess.hpp"
+#include "zel/testing/OnPath.hpp"
+#include "zel/testing/ToneAmplitude.hpp"
+
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <numbers>
-#include <signal.h>
-#include <spawn.h>
+#include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace zel::demo {
-
-namespace {
-
-std::string findParec() {
-    const char* path = std::getenv("PATH");
-    std::string paths = path ? path : "/usr/bin:/bin";
-    std::size_t from = 0;
-    while (from <= paths.size()) {
-        const auto to = std::min(paths.find(':', from), paths.size());
-        const auto candidate = paths.substr(from, to - from) + "/parec";
-        if (to > from && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = to + 1;
-    }
-    return "";
-}
-
-// The amplitude of the component of `samples` at `frequency` (Goertzel).
-double amplitudeAt(const std::vector<float>& samples, double frequency) {
-    if (samples.empty())
-        return 0.0;
-    const double w = 2.0 * std::numbers::pi * frequency / DemoEar::kRate;
-    const double coefficient = 2.0 * std::cos(w);
-    double previous = 0.0, beforePrevious = 0.0;
-    for (float sample : samples) {
-        const double current = sample + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    const double power = previous * previous + beforePrevious * beforePrevious -
-                         coefficient * previous * beforePrevious;
-    return 2.0 * std::sqrt(std::max(0.0, power)) / samples.size();
-}
-
-} // namespace
 
 DemoEar::~DemoEar() {
     stop();
@@ -59,47 +20,28 @@ DemoEar::~DemoEar() {
 
 bool DemoEar::start() {
     stop();
-    const auto parec = findParec();
-    if (parec.empty())
+    if (!test::onPath("parec"))
         return false;
     char name[] = "/tmp/zelplayer-demo-ear-XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd < 0)
         return false;
-    file_ = name;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {parec,
-                                     "--device=@DEFAULT_MONITOR@",
-                                     "--raw",
-                                     "--format=s16le",
-                                     "--channels=1",
-                                     "--rate=" + std::to_string(kRate),
-                                     "--latency-msec=20"};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, parec.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     ::close(fd);
-    if (failed != 0) {
+    file_ = name;
+    try {
+        recorder_ = std::make_unique<test::ChildProcess>(test::ChildProcess::Options{
+            .argv = {"parec", "--device=@DEFAULT_MONITOR@", "--raw", "--format=s16le",
+                     "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=20"},
+            .outputFile = file_});
+    } catch (const std::runtime_error&) {
         stop();
         return false;
     }
-    pid_ = pid;
     return true;
 }
 
 void DemoEar::stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    recorder_.reset();
     if (!file_.empty())
         std::remove(file_.c_str());
     file_.clear();
@@ -131,10 +73,10 @@ std::vector<float> DemoEar::lastSamples(double window) const {
 
 bool DemoEar::hears(double frequency, const std::vector<double>& others, double window) const {
     const auto samples = lastSamples(window);
-    const double at = amplitudeAt(samples, frequency);
+    const double at = test::toneAmplitude(samples, frequency, kRate);
     double loudestOther = 0.0;
     for (double other : others)
-        loudestOther = std::max(loudestOther, amplitudeAt(samples, other));
+        loudestOther = std::max(loudestOther, test::toneAmplitude(samples, other, kRate));
     // Ten times (20 dB) above the others, and well above silence.
     return at > 0.02 && at > 10.0 * loudestOther;
 }

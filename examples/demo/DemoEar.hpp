@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zel/testing/ChildProcess.hpp"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@ public:
 private:
     std::vector<float> lastSamples(double window) const;
     std::string file_;
-    int pid_ = -1;
+    std::unique_ptr<test::ChildProcess> recorder_;
 };
 
 } // namespace zel::demo

@@ -60,6 +60,52 @@ int hexDigitValue(char c) {
     return -1;
 }
 
+bool isRefusedInUrl(std::string_view text, std::size_t index, bool& seenFragment) {
+    const auto c = static_cast<unsigned char>(text[index]);
+    if (c <= 0x20 || c >= 0x7F)
+        return true;
+    switch (c) {
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+        return true;
+    case '%':
+        return index + 2 >= text.size() || hexDigitValue(text[index + 1]) < 0 ||
+               hexDigitValue(text[index + 2]) < 0;
+    case '#':
+        if (seenFragment)
+            return true;
+        seenFragment = true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+std::string escapedForUrl(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    bool seenFragment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (isRefusedInUrl(text, i, seenFragment)) {
+            result.push_back('%');
+            result.push_back(digits[byte >> 4]);
+            result.push_back(digits[byte & 0x0F]);
+        } else {
+            result.push_back(static_cast<char>(byte));
+        }
+    }
+    return result;
+}
+
 std::string percentEncode(std::string_view text, CharacterSet allowed) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;

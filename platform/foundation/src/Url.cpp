@@ -38,10 +38,6 @@ using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 // Any scheme is welcome: custom schemes carry content keys and deep links.
 constexpr unsigned int parseFlags = CURLU_NON_SUPPORT_SCHEME;
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -49,35 +45,8 @@ bool isAsciiLetter(char c) {
 bool mayStandInUrl(std::string_view text) {
     bool seenFragment = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7F) {
+        if (isRefusedInUrl(text, i, seenFragment))
             return false;
-        }
-        switch (c) {
-        case '"':
-        case '<':
-        case '>':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            return false;
-        case '%':
-            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) {
-                return false;
-            }
-            break;
-        case '#':
-            if (seenFragment) {
-                return false;
-            }
-            seenFragment = true;
-            break;
-        default:
-            break;
-        }
     }
     return true;
 }

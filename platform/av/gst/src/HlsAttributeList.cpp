@@ -2,27 +2,11 @@
 
 namespace zel::platform::av {
 
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
-
 std::vector<HlsAttribute> parseHlsAttributeList(std::string_view text) {
     std::vector<HlsAttribute> attributes;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && isBlank(text[at]))
+        while (at < text.size() && isHlsBlank(text[at]))
             ++at;
         const std::size_t equals = text.find_first_of("=,", at);
         if (equals == std::string_view::npos)
@@ -32,7 +16,7 @@ std::vector<HlsAttribute> parseHlsAttributeList(std::string_view text) {
             continue;
         }
         HlsAttribute attribute;
-        attribute.name = trimmed(text.substr(at, equals - at));
+        attribute.name = trimmedHlsBlanks(text.substr(at, equals - at));
         std::size_t next;
         if (equals + 1 < text.size() && text[equals + 1] == '"') {
             const std::size_t start = equals + 2;

@@ -16,6 +16,20 @@ struct HlsAttribute {
     std::size_t valueOffset = 0;
 };
 
+/// Spaces and tabs, which a playlist line may carry around its values and URIs.
+constexpr bool isHlsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/// `text` without the spaces and tabs around it.
+constexpr std::string_view trimmedHlsBlanks(std::string_view text) {
+    while (!text.empty() && isHlsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isHlsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 /// Reads the attribute list that follows a tag's ':' the way the demuxer reads it: a quoted
 /// value holds commas, white space after a comma is skipped, an attribute without '=' is
 /// passed over. A quoted value without its closing quote ends the list, unread: where it

@@ -43,66 +43,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool isHexDigit(char c) {
-    return hexDigitValue(c) >= 0;
-}
-
-/// `uri` with every byte a strict URL parser refuses percent-encoded: white space and other
-/// controls, non-ASCII bytes, `"<>\^`{|}`, a '%' that starts no escape, a second '#'. Escapes
-/// already written stay as they are.
-std::string escapedForUrl(std::string_view uri) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(uri.size());
-    bool seenFragment = false;
-    for (std::size_t i = 0; i < uri.size(); ++i) {
-        const auto c = static_cast<unsigned char>(uri[i]);
-        bool refused = c <= 0x20 || c >= 0x7F;
-        switch (c) {
-        case '"':
-        case '<':
-        case '>':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            refused = true;
-            break;
-        case '%':
-            refused = i + 2 >= uri.size() || !isHexDigit(uri[i + 1]) || !isHexDigit(uri[i + 2]);
-            break;
-        case '#':
-            refused = seenFragment;
-            seenFragment = true;
-            break;
-        default:
-            break;
-        }
-        if (refused) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 /// The scheme `uri` starts with, in lower case; none for a relative reference.
 std::optional<std::string> schemeOf(std::string_view uri) {
     const std::size_t colon = uri.find(':');
@@ -224,7 +164,7 @@ HlsPlaylistRewriter::Rewritten HlsPlaylistRewriter::rewrite(std::string_view pla
                                          base, variables);
             else
                 out += line;
-        } else if (const auto uri = trimmed(line); uri.empty() || !expectingUri) {
+        } else if (const auto uri = trimmedHlsBlanks(line); uri.empty() || !expectingUri) {
             out += line;
         } else {
             out += rewriteUri(variables.substitute(uri), base,

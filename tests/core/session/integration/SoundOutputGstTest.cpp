@@ -18,6 +18,7 @@
 #include "zel/session/ZelURLAsset.hpp"
 #include "zel/testing/GstTestPlatform.hpp"
 #include "zel/testing/LoopbackServer.hpp"
+#include "zel/testing/ToneAmplitude.hpp"
 #include "zel/testing/media/HlsTestMedia.hpp"
 #include "zel/testing/platform/av/PulseTestServer.hpp"
 
@@ -46,21 +47,8 @@ constexpr double kSilence = 0.002;
 // Long enough for a clean reading of either tone, short enough to follow a change.
 constexpr double kWindowSeconds = 0.3;
 
-// The amplitude of the component of `samples` at `frequency` (Goertzel).
 double amplitudeAt(const std::vector<float>& samples, double frequency) {
-    if (samples.empty())
-        return 0.0;
-    const double w = 2.0 * std::numbers::pi * frequency / test::PulseTestServer::kRecordingRate;
-    const double coefficient = 2.0 * std::cos(w);
-    double previous = 0.0, beforePrevious = 0.0;
-    for (float sample : samples) {
-        const double current = sample + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    const double power = previous * previous + beforePrevious * beforePrevious -
-                         coefficient * previous * beforePrevious;
-    return 2.0 * std::sqrt(std::max(0.0, power)) / samples.size();
+    return test::toneAmplitude(samples, frequency, test::PulseTestServer::kRecordingRate);
 }
 
 double rms(const std::vector<float>& samples) {

@@ -29,6 +29,15 @@ bool isInCharacterSet(char c, CharacterSet set);
 /// Escapes every byte of `text` outside `allowed` as '%' and two upper-case hex digits.
 std::string percentEncode(std::string_view text, CharacterSet allowed);
 
+/// Whether the byte at `index` of `text` is one no URL may hold as written: white space and
+/// other controls, non-ASCII bytes, `"<>\^`{|}`, a '%' that starts no escape, a second '#'
+/// (`seenFragment` carries the first '#' along a scan from the start).
+bool isRefusedInUrl(std::string_view text, std::size_t index, bool& seenFragment);
+
+/// `text` with every byte `isRefusedInUrl` names percent-encoded; escapes already written
+/// stay as they are.
+std::string escapedForUrl(std::string_view text);
+
 /// The value of one hexadecimal digit in either case, or -1 for any other character.
 int hexDigitValue(char c);
 
