@@ -56,22 +56,24 @@ std::string elementFactoryName(GstElement* element) {
     return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
 }
 
-// playbin3 answers with the furthest position of its sinks, which it reaches through three
-// levels of bins. Its sinks are these two: asked directly, they give the same answer for a
-// fraction of the work, and the position is asked ten times a second while playing. A sink
-// answers from its own segment and clock, never from upstream; autoaudiosink passes the
-// question to the one sink inside it.
+// The position is what is heard: the audio sink's, where the item has sound, and else the
+// video sink's. playbin3 would answer with the furthest of its sinks, and at the start of
+// playing through a sound server that is the video sink's: it renders before the pipeline's
+// latency (the sound server's buffer) is known, runs ahead of the sound by as much, then
+// waits for the clock, and the position would stand still for that while (over a second
+// through PulseAudio) though sound plays on. The sinks are asked directly, a fraction of the
+// work of asking playbin3 through its three levels of bins, ten times a second while playing;
+// a sink answers from its own segment and clock, and autoaudiosink passes the question to the
+// one sink inside it.
 std::optional<double> positionOfSinks(GstElement* pipeline, GstElement* audio, GstElement* video) {
-    gint64 furthest = -1;
     for (GstElement* sink : {audio, video}) {
         gint64 at = -1;
-        if (sink && gst_element_query_position(sink, GST_FORMAT_TIME, &at))
-            furthest = std::max(furthest, at);
+        if (sink && gst_element_query_position(sink, GST_FORMAT_TIME, &at) && at >= 0)
+            return at / kNanosecondsPerSecond;
     }
-    if (furthest < 0 && !gst_element_query_position(pipeline, GST_FORMAT_TIME, &furthest))
-        return std::nullopt;
-    if (furthest >= 0)
-        return furthest / kNanosecondsPerSecond;
+    gint64 at = -1;
+    if (gst_element_query_position(pipeline, GST_FORMAT_TIME, &at) && at >= 0)
+        return at / kNanosecondsPerSecond;
     return std::nullopt;
 }
 
