@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -59,16 +61,25 @@ public:
     GstTestPlatform& operator=(const GstTestPlatform&) = delete;
 
     /// Once the test has let go of everything that plays: every pipeline must stop and be
-    /// freed, or its threads and connections would outlive the test.
+    /// freed, or its threads and connections would outlive the test. A pipeline that hangs
+    /// never stops; one that stops slowly on a busy two-core machine under the sanitizers
+    /// takes seconds, which is no fault of the test's.
     void stop() {
         if (stopped_)
             return;
         stopped_ = true;
         platform::av::MediaBackend::setShared(nullptr);
         backend.reset();
-        EXPECT_TRUE(platform::av::GstMediaBackend::waitForTeardowns(5.0))
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(platform::av::GstMediaBackend::waitForTeardowns(kTeardownFreezeSeconds))
             << "a pipeline did not stop";
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (took > 1.0)
+            std::printf("the pipelines took %.1f s to stop\n", took);
     }
+
+    static constexpr double kTeardownFreezeSeconds = 20.0;
 
     /// Runs the real loop until `done` holds or `seconds` pass.
     bool waitUntil(const std::function<bool()>& done, double seconds) {
