@@ -19,6 +19,15 @@ extern "C" const char* __asan_default_options() {
     setenv("GSK_RENDERER", "cairo", 0);
     return true;
 }();
+#elif defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer the display keeps OpenGL out altogether: GLX and Mesa's software driver
+// are not instrumented, take their locks around X11's in an order TSan reports, and the driver
+// is unloaded again, which TSan cannot take for a library it ignores.
+[[maybe_unused]] const bool zelNoOpenGlUnderThreadSanitizer = [] {
+    setenv("GSK_RENDERER", "cairo", 0);
+    setenv("GDK_DEBUG", "gl-disable", 0);
+    return true;
+}();
 #endif
 
 /// The end of a program that played: every pipeline stops while the main loop can still take
