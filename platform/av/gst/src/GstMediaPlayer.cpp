@@ -1,6 +1,6 @@
 #include "GstMediaPlayer.hpp"
 
-#include "ContentKeyProxy.hpp"
+#include "MediaRequestProxy.hpp"
 #include "PlaybinPipeline.hpp"
 #include "ReplyFence.hpp"
 #include "SeekGate.hpp"
@@ -76,9 +76,9 @@ namespace {
 /// The item's proxy, once the pipeline thread started it.
 struct ProxySlot {
     std::mutex mutex;
-    std::shared_ptr<ContentKeyProxy> proxy;
+    std::shared_ptr<MediaRequestProxy> proxy;
 
-    std::shared_ptr<ContentKeyProxy> get() {
+    std::shared_ptr<MediaRequestProxy> get() {
         std::lock_guard lock(mutex);
         return proxy;
     }
@@ -195,7 +195,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     auto pipeline = std::move(s.pipeline);
     if (!pipeline) {
         if (slot)
-            ContentKeyProxy::stopAsync(slot->get());
+            MediaRequestProxy::stopAsync(slot->get());
         return;
     }
     // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
@@ -214,12 +214,12 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
             }
         },
         [slot] {
-            std::shared_ptr<ContentKeyProxy> proxy;
+            std::shared_ptr<MediaRequestProxy> proxy;
             {
                 std::lock_guard lock(slot->mutex);
                 proxy = std::move(slot->proxy);
             }
-            ContentKeyProxy::stopAsync(std::move(proxy));
+            MediaRequestProxy::stopAsync(std::move(proxy));
         });
 }
 
@@ -312,9 +312,9 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         workarounds_.seekGate ? std::make_shared<ProxyDownloads>(s.proxy) : nullptr);
     auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem,
                        workarounds = workarounds_] {
-        auto proxy = ContentKeyProxy::start(
+        auto proxy = MediaRequestProxy::start(
             url, keyLoader,
-            [weakBase, weakItem](const ContentKeyProxy::Failure& failure) {
+            [weakBase, weakItem](const MediaRequestProxy::Failure& failure) {
                 RunLoop::postToMain([weakBase, weakItem, error = failure.error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();

@@ -1,4 +1,4 @@
-#include "ContentKeyProxy.hpp"
+#include "MediaRequestProxy.hpp"
 
 #include "ClearKey.hpp"
 #include "GstWorkarounds.hpp"
@@ -10,6 +10,7 @@
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/Url.hpp"
 #include "zel/platform/av/AssetResourceLoader.hpp"
+#include "zel/platform/av/ClearKeySet.hpp"
 
 #include <httplib.h>
 
@@ -59,15 +60,15 @@ struct StopRegistry {
     }
 };
 
-/// What key requests under way share with the server's threads and the loader's finish.
-struct KeyWaits {
+/// What the requests being served share with each other, the owner and the loader's finish.
+struct ServingState {
     std::mutex mutex;
     std::condition_variable changed;
     bool stopping = false;
     std::optional<MediaError> failure;
     // The earliest segment of an on-demand stream that failed for good: what plays before it
     // still plays.
-    std::optional<ContentKeyProxy::Failure> segmentFailure;
+    std::optional<MediaRequestProxy::Failure> segmentFailure;
     // Where segments of on-demand streams start, by URL, and the start of the latest answered.
     std::map<std::string, double> segmentStarts;
     std::optional<double> readingAt;
@@ -75,7 +76,7 @@ struct KeyWaits {
     std::optional<double> prerollFrom;
     // The last request the fetcher gave up on without giving up on its URL.
     std::optional<MediaError> lastProblem;
-    int serving = 0;
+    int requestsBeingServed = 0;
 };
 
 struct KeyRequestState {
@@ -89,7 +90,7 @@ struct KeyExchange {
     std::shared_ptr<KeyRequestState> state;
 };
 
-KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWaits>& shared) {
+KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<ServingState>& shared) {
     auto state = std::make_shared<KeyRequestState>();
     auto request = AssetResourceLoadingRequest::create(
         uri,
@@ -111,7 +112,7 @@ KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWai
 
 } // namespace
 
-struct ContentKeyProxy::Impl {
+struct MediaRequestProxy::Impl {
     explicit Impl(const GstWorkarounds& workarounds)
         : fetcher(workarounds.requestDeadline
                       ? std::optional<double>(OriginFetcher::kRequestDeadlineSeconds)
@@ -123,11 +124,11 @@ struct ContentKeyProxy::Impl {
     std::string prefix;
     std::string entry;
     std::weak_ptr<AssetResourceLoader> loader;
-    std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
+    std::shared_ptr<ServingState> state = std::make_shared<ServingState>();
     ReplyFence fence;
     OriginFetcher fetcher;
     const bool failedKeyAsBytes;
-    // Guarded by the mutex of `waits`: key URIs an exchange was started for, and the exchanges
+    // Guarded by the mutex of `state`: key URIs an exchange was started for, and the exchanges
     // started ahead of the demuxer's request, until it comes.
     std::set<std::string> keysAsked;
     std::map<std::string, KeyExchange> keysAhead;
@@ -170,14 +171,14 @@ struct ContentKeyProxy::Impl {
         res.set_content(failure.error.technicalDetail, "text/plain");
         std::optional<double> segmentStart;
         {
-            std::lock_guard lock(waits->mutex);
-            if (waits->stopping)
+            std::lock_guard lock(state->mutex);
+            if (state->stopping)
                 return;
             if (!failure.final) {
-                waits->lastProblem = failure.error;
+                state->lastProblem = failure.error;
                 return;
             }
-            if (auto start = waits->segmentStarts.find(url); start != waits->segmentStarts.end())
+            if (auto start = state->segmentStarts.find(url); start != state->segmentStarts.end())
                 segmentStart = start->second;
         }
         report(failure.error, segmentStart);
@@ -205,27 +206,27 @@ struct ContentKeyProxy::Impl {
     };
     /// Counts the requests being served, so that a teardown can wait for their answers.
     struct Serving {
-        explicit Serving(KeyWaits& waits) : waits(waits) {
-            std::lock_guard lock(waits.mutex);
-            ++waits.serving;
+        explicit Serving(ServingState& state) : state(state) {
+            std::lock_guard lock(state.mutex);
+            ++state.requestsBeingServed;
         }
         ~Serving() {
-            std::lock_guard lock(waits.mutex);
-            --waits.serving;
-            waits.changed.notify_all();
+            std::lock_guard lock(state.mutex);
+            --state.requestsBeingServed;
+            state.changed.notify_all();
         }
-        KeyWaits& waits;
+        ServingState& state;
     };
     void report(const MediaError& error, std::optional<double> segmentStart = std::nullopt) {
         bool news = false;
         {
-            std::lock_guard lock(waits->mutex);
-            auto& held = waits->segmentFailure;
+            std::lock_guard lock(state->mutex);
+            auto& held = state->segmentFailure;
             if (segmentStart && (!held || *segmentStart < *held->segmentStart)) {
-                held = ContentKeyProxy::Failure{error, segmentStart};
-                news = !waits->failure;
-            } else if (!segmentStart && !waits->failure) {
-                waits->failure = error;
+                held = MediaRequestProxy::Failure{error, segmentStart};
+                news = !state->failure;
+            } else if (!segmentStart && !state->failure) {
+                state->failure = error;
                 news = true;
             }
         }
@@ -263,11 +264,11 @@ struct ContentKeyProxy::Impl {
         res.set_content(noKey, "application/octet-stream");
     }
     bool stopping() const {
-        std::lock_guard lock(waits->mutex);
-        return waits->stopping;
+        std::lock_guard lock(state->mutex);
+        return state->stopping;
     }
 
-    std::function<void(const ContentKeyProxy::Failure&)> onFailure;
+    std::function<void(const MediaRequestProxy::Failure&)> onFailure;
 };
 
 namespace {
@@ -304,8 +305,8 @@ Url withRequestQuery(const Url& url, const httplib::Request& req) {
 
 } // namespace
 
-void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
-    Serving serving(*waits);
+void MediaRequestProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
+    Serving serving(*state);
     Blocking blocking(fence);
     const auto url = Url::parse(carriedUrl(req));
     if (!url || !url->host() || !url->isWebAddress()) {
@@ -353,14 +354,14 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
     // segments have a place on the item's timeline.
     if (onDemand) {
         auto starts = hlsSegmentStartTimes(reply.body, base);
-        std::lock_guard lock(waits->mutex);
-        waits->segmentStarts.merge(starts);
+        std::lock_guard lock(state->mutex);
+        state->segmentStarts.merge(starts);
     }
 }
 
-void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
-                                          OriginFetcher::Role role) {
-    Serving serving(*waits);
+void MediaRequestProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
+                                            OriginFetcher::Role role) {
+    Serving serving(*state);
     const auto arrival = ReplyFence::Clock::now();
     // hlsdemux2 fetches keys blocking and downloads segments on its own.
     std::optional<Blocking> blocking;
@@ -401,10 +402,10 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
         return;
     }
     if (downloading) {
-        std::lock_guard lock(waits->mutex);
-        if (auto start = waits->segmentStarts.find(url->absoluteString());
-            start != waits->segmentStarts.end())
-            waits->readingAt = start->second;
+        std::lock_guard lock(state->mutex);
+        if (auto start = state->segmentStarts.find(url->absoluteString());
+            start != state->segmentStarts.end())
+            state->readingAt = start->second;
     }
     auto& reply = std::get<OriginFetcher::Reply>(fetched);
     res.status = reply.status;
@@ -415,18 +416,18 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                                                : reply.contentType);
 }
 
-void ContentKeyProxy::Impl::waitForPreroll(const std::string& url,
-                                           ReplyFence::Clock::time_point until) {
-    std::unique_lock lock(waits->mutex);
-    const auto start = waits->segmentStarts.find(url);
-    if (start == waits->segmentStarts.end())
+void MediaRequestProxy::Impl::waitForPreroll(const std::string& url,
+                                             ReplyFence::Clock::time_point until) {
+    std::unique_lock lock(state->mutex);
+    const auto start = state->segmentStarts.find(url);
+    if (start == state->segmentStarts.end())
         return;
-    waits->changed.wait_until(lock, until, [&] {
-        return !waits->prerollFrom || start->second <= *waits->prerollFrom || waits->stopping;
+    state->changed.wait_until(lock, until, [&] {
+        return !state->prerollFrom || start->second <= *state->prerollFrom || state->stopping;
     });
 }
 
-void ContentKeyProxy::Impl::answerKey(
+void MediaRequestProxy::Impl::answerKey(
     std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched, const Url& url,
     httplib::Response& res) {
     // A key the origin failed for, even once, is final: the demuxer does not ask for it again.
@@ -446,7 +447,7 @@ void ContentKeyProxy::Impl::answerKey(
     res.set_content(std::move(reply.body), "application/octet-stream");
 }
 
-void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
+void MediaRequestProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
     // The demuxer asks for a playlist's key only once it holds the first segment: asked for
     // now, the key's exchange runs alongside that download. Only when the playlist names one
     // key, which the demuxer needs whatever segment it starts at, and only once per key: a key
@@ -461,22 +462,22 @@ void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUr
         return;
     std::shared_ptr<AssetResourceLoadingRequest> request;
     {
-        std::lock_guard lock(waits->mutex);
-        if (waits->stopping || !keysAsked.insert(uri).second)
+        std::lock_guard lock(state->mutex);
+        if (state->stopping || !keysAsked.insert(uri).second)
             return;
-        request = keysAhead.emplace(uri, makeKeyExchange(uri, waits)).first->second.request;
+        request = keysAhead.emplace(uri, makeKeyExchange(uri, state)).first->second.request;
     }
     owner->issueRequest(request);
 }
 
-void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
+void MediaRequestProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
     Blocking blocking(fence);
     const std::string uri = carriedUrl(req);
     if (uri.empty()) {
         res.status = 404;
         return;
     }
-    auto shared = waits;
+    auto shared = state;
     std::optional<KeyExchange> exchange;
     {
         std::lock_guard lock(shared->mutex);
@@ -523,7 +524,8 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
              res);
         return;
     }
-    auto key = keyId.empty() ? std::nullopt : ClearKey::keyFrom(request->respondedData(), keyId);
+    const auto keySet = ClearKeySet::read(request->respondedData());
+    auto key = keySet ? keySet->keyFor(keyId) : std::nullopt;
     if (!key) {
         fail({MediaErrorCode::contentIsNotAuthorized, "The key response holds no usable key"}, res);
         return;
@@ -531,16 +533,16 @@ void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Respo
     res.set_content(std::string(key->begin(), key->end()), "application/octet-stream");
 }
 
-std::shared_ptr<ContentKeyProxy>
-ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const Failure&)> onFailure) {
+std::shared_ptr<MediaRequestProxy>
+MediaRequestProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                         std::function<void(const Failure&)> onFailure) {
     return start(originUrl, std::move(loader), std::move(onFailure), GstWorkarounds::all());
 }
 
-std::shared_ptr<ContentKeyProxy>
-ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const Failure&)> onFailure,
-                       const GstWorkarounds& workarounds) {
+std::shared_ptr<MediaRequestProxy>
+MediaRequestProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                         std::function<void(const Failure&)> onFailure,
+                         const GstWorkarounds& workarounds) {
     auto impl = std::make_unique<Impl>(workarounds);
     impl->loader = std::move(loader);
     impl->onFailure = std::move(onFailure);
@@ -587,18 +589,18 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
         path + "/k/([A-Za-z0-9_-]+)",
         [self](const httplib::Request& req, httplib::Response& res) { self->serveKey(req, res); });
     impl->thread = std::thread([self] { self->server.listen_after_bind(); });
-    return std::shared_ptr<ContentKeyProxy>(new ContentKeyProxy(std::move(impl)));
+    return std::shared_ptr<MediaRequestProxy>(new MediaRequestProxy(std::move(impl)));
 }
 
-ContentKeyProxy::ContentKeyProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MediaRequestProxy::MediaRequestProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-void ContentKeyProxy::Impl::beginStopping() {
+void MediaRequestProxy::Impl::beginStopping() {
     fence.stop();
     std::map<std::string, KeyExchange> unasked;
     {
-        std::lock_guard lock(waits->mutex);
-        waits->stopping = true;
-        waits->changed.notify_all();
+        std::lock_guard lock(state->mutex);
+        state->stopping = true;
+        state->changed.notify_all();
         unasked.swap(keysAhead);
     }
     // A key the demuxer never came for is not needed any more: its exchange goes no further.
@@ -608,7 +610,7 @@ void ContentKeyProxy::Impl::beginStopping() {
     fetcher.stop();
 }
 
-ContentKeyProxy::~ContentKeyProxy() {
+MediaRequestProxy::~MediaRequestProxy() {
     // Requests waiting for the origin are answered first, then the server stops.
     impl_->beginStopping();
     impl_->server.stop();
@@ -616,52 +618,52 @@ ContentKeyProxy::~ContentKeyProxy() {
         impl_->thread.join();
 }
 
-const std::string& ContentKeyProxy::entryUrl() const {
+const std::string& MediaRequestProxy::entryUrl() const {
     return impl_->entry;
 }
 
-std::optional<std::pair<std::string, double>> ContentKeyProxy::longestWaiting() const {
+std::optional<std::pair<std::string, double>> MediaRequestProxy::longestWaiting() const {
     return impl_->fetcher.longestWaiting();
 }
 
-std::optional<ContentKeyProxy::Failure> ContentKeyProxy::failure() const {
-    auto& waits = *impl_->waits;
-    std::lock_guard lock(waits.mutex);
-    if (waits.failure)
-        return Failure{*waits.failure, std::nullopt};
-    if (waits.segmentFailure)
-        return waits.segmentFailure;
-    if (waits.lastProblem)
-        return Failure{*waits.lastProblem, std::nullopt};
+std::optional<MediaRequestProxy::Failure> MediaRequestProxy::failure() const {
+    auto& state = *impl_->state;
+    std::lock_guard lock(state.mutex);
+    if (state.failure)
+        return Failure{*state.failure, std::nullopt};
+    if (state.segmentFailure)
+        return state.segmentFailure;
+    if (state.lastProblem)
+        return Failure{*state.lastProblem, std::nullopt};
     return std::nullopt;
 }
 
-std::optional<double> ContentKeyProxy::readingAt() const {
-    std::lock_guard lock(impl_->waits->mutex);
-    return impl_->waits->readingAt;
+std::optional<double> MediaRequestProxy::readingAt() const {
+    std::lock_guard lock(impl_->state->mutex);
+    return impl_->state->readingAt;
 }
 
-void ContentKeyProxy::setPrerolling(std::optional<double> from) {
-    std::lock_guard lock(impl_->waits->mutex);
-    impl_->waits->prerollFrom = from;
-    impl_->waits->changed.notify_all();
+void MediaRequestProxy::setPrerolling(std::optional<double> from) {
+    std::lock_guard lock(impl_->state->mutex);
+    impl_->state->prerollFrom = from;
+    impl_->state->changed.notify_all();
 }
 
-ReplyFence& ContentKeyProxy::replyFence() {
+ReplyFence& MediaRequestProxy::replyFence() {
     return impl_->fence;
 }
 
-void ContentKeyProxy::answerEverythingFromNowOn() {
+void MediaRequestProxy::answerEverythingFromNowOn() {
     impl_->beginStopping();
 }
 
-void ContentKeyProxy::waitForAnswers(double seconds) {
-    std::unique_lock lock(impl_->waits->mutex);
-    impl_->waits->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                   [&] { return impl_->waits->serving == 0; });
+void MediaRequestProxy::waitForAnswers(double seconds) {
+    std::unique_lock lock(impl_->state->mutex);
+    impl_->state->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [&] { return impl_->state->requestsBeingServed == 0; });
 }
 
-void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
+void MediaRequestProxy::stopAsync(std::shared_ptr<MediaRequestProxy> proxy) {
     if (!proxy)
         return;
     proxy->impl_->beginStopping();
@@ -679,14 +681,14 @@ void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
     }).detach();
 }
 
-bool ContentKeyProxy::waitForStops(double seconds) {
+bool MediaRequestProxy::waitForStops(double seconds) {
     auto& registry = StopRegistry::instance();
     std::unique_lock lock(registry.mutex);
     return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
                                   [&] { return registry.running == 0; });
 }
 
-int ContentKeyProxy::pendingStops() {
+int MediaRequestProxy::pendingStops() {
     auto& registry = StopRegistry::instance();
     std::lock_guard lock(registry.mutex);
     return registry.running;

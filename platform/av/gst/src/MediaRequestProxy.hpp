@@ -35,7 +35,7 @@ struct GstWorkarounds;
 ///
 /// Every URL it serves starts with a random path of its own, so that no other local process
 /// can fetch keys through it.
-class ContentKeyProxy {
+class MediaRequestProxy {
 public:
     struct Failure {
         MediaError error;
@@ -50,16 +50,16 @@ public:
     /// that was refused or unusable), and of each segment failing for good that starts earlier
     /// than the ones before. `workarounds` says how failed keys are answered and whether each
     /// request is answered within a bound (every workaround when not given).
-    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
-                                                  std::weak_ptr<AssetResourceLoader> loader,
-                                                  std::function<void(const Failure&)> onFailure);
-    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
-                                                  std::weak_ptr<AssetResourceLoader> loader,
-                                                  std::function<void(const Failure&)> onFailure,
-                                                  const GstWorkarounds& workarounds);
-    ~ContentKeyProxy();
-    ContentKeyProxy(const ContentKeyProxy&) = delete;
-    ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;
+    static std::shared_ptr<MediaRequestProxy> start(const std::string& originUrl,
+                                                    std::weak_ptr<AssetResourceLoader> loader,
+                                                    std::function<void(const Failure&)> onFailure);
+    static std::shared_ptr<MediaRequestProxy> start(const std::string& originUrl,
+                                                    std::weak_ptr<AssetResourceLoader> loader,
+                                                    std::function<void(const Failure&)> onFailure,
+                                                    const GstWorkarounds& workarounds);
+    ~MediaRequestProxy();
+    MediaRequestProxy(const MediaRequestProxy&) = delete;
+    MediaRequestProxy& operator=(const MediaRequestProxy&) = delete;
 
     /// The URL the pipeline plays: the origin's playlist through this proxy.
     const std::string& entryUrl() const;
@@ -94,7 +94,7 @@ public:
     void waitForAnswers(double seconds);
     /// Stops the server on a thread of its own; requests waiting for the origin are answered
     /// (503) at once and keys being waited for are refused.
-    static void stopAsync(std::shared_ptr<ContentKeyProxy> proxy);
+    static void stopAsync(std::shared_ptr<MediaRequestProxy> proxy);
     /// Waits until every proxy handed to `stopAsync` has stopped, at most `seconds`.
     static bool waitForStops(double seconds);
     static int pendingStops();
@@ -102,7 +102,7 @@ public:
     struct Impl;
 
 private:
-    explicit ContentKeyProxy(std::unique_ptr<Impl> impl);
+    explicit MediaRequestProxy(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 
