@@ -344,6 +344,7 @@ struct KeyedProxy {
         proxy = MediaRequestProxy::start(
             origin.url("/vod/index.m3u8"), loader,
             [log = log](const MediaRequestProxy::Failure& failure) { log->recorder()(failure); });
+        proxy->addObserver(requests);
     }
     ~KeyedProxy() {
         MediaRequestProxy::stopAsync(std::move(proxy));
@@ -368,7 +369,7 @@ struct KeyedProxy {
     /// Once the proxy serves `count` playlist or key requests.
     bool serving(int count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (proxy->replyFence().activity().blockingRequests != count)
+        while (requests->activity().blockingRequests != count)
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             else
@@ -386,6 +387,8 @@ struct KeyedProxy {
     std::shared_ptr<HeldKeyRequests> keys = std::make_shared<HeldKeyRequests>();
     std::shared_ptr<AssetResourceLoader> loader = AssetResourceLoader::create();
     std::shared_ptr<FailureLog> log = std::make_shared<FailureLog>();
+    // What the server threads see of the requests they serve.
+    std::shared_ptr<ReplyFence> requests = std::make_shared<ReplyFence>();
     std::shared_ptr<MediaRequestProxy> proxy;
 };
 
