@@ -16,7 +16,7 @@ public:
     enum class Kind { playlist, segment, key };
 
     struct Request {
-        /// Tells the proxy's requests apart; counts up in the order they are heard of.
+        /// Tells the proxy's requests apart.
         std::uint64_t id = 0;
         Kind kind = Kind::segment;
         /// What it asks of the origin (absolute): a playlist's only when it is an http(s) URL,
