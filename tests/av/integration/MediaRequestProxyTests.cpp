@@ -1,4 +1,5 @@
 // The media proxy as a client of it sees it, without a pipeline: over a plain socket.
+#include "MediaRequestObserver.hpp"
 #include "MediaRequestProxy.hpp"
 #include "OriginFetcher.hpp"
 #include "ReplyFence.hpp"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -697,6 +699,107 @@ TEST(MediaRequestProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) 
         std::lock_guard lock(log->mutex);
         EXPECT_TRUE(log->errors.empty());
     }
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
+}
+
+namespace {
+
+/// Writes down what it hears of the proxy's requests, and holds segment replies while told to.
+class HeardRequests final : public MediaRequestObserver {
+public:
+    void requestStarted(const Request& request) override {
+        note(request, "started " + request.url);
+    }
+    void playlistListed(const Request& request, const std::vector<std::string>& segments,
+                        bool ended) override {
+        note(request, "listed " + std::to_string(segments.size()) + (ended ? " ended" : ""));
+    }
+    void replyReady(const Request& request, Clock::time_point answerBy) override {
+        note(request, "ready");
+        std::unique_lock lock(mutex_);
+        EXPECT_GT(answerBy, Clock::now());
+        changed_.wait(lock, [&] { return !holding_; });
+    }
+    void requestEnded(const Request& request) override { note(request, "ended"); }
+    void replyWritten(const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        written_.push_back(url);
+        changed_.notify_all();
+    }
+
+    void hold(bool holding) {
+        std::lock_guard lock(mutex_);
+        holding_ = holding;
+        changed_.notify_all();
+    }
+    /// What was heard of the requests of `kind`, in order; once `count` things were heard of
+    /// them, or after 5 s.
+    std::vector<std::string> of(Kind kind, std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5),
+                          [&] { return heard_[kind].size() >= count; });
+        return heard_[kind];
+    }
+    /// The URLs whose replies were written, once there are `count`, or after 5 s.
+    std::vector<std::string> written(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return written_.size() >= count; });
+        return written_;
+    }
+
+private:
+    void note(const Request& request, const std::string& what) {
+        std::lock_guard lock(mutex_);
+        heard_[request.kind].push_back(what);
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    std::map<Kind, std::vector<std::string>> heard_;
+    std::vector<std::string> written_;
+};
+
+} // namespace
+
+// Observers hear each request from its start to its reply written, and a segment's reply goes
+// out only once every observer let it.
+TEST(MediaRequestProxyTest, ObserversHearEachRequestAndMayHoldASegmentsReply) {
+    using Kind = MediaRequestObserver::Kind;
+    zel::test::LoopbackServer origin;
+    origin.reply("GET", "/vod/index.m3u8", 200,
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n#EXTINF:2.0,\n"
+                 "seg001.ts\n#EXT-X-ENDLIST\n");
+    origin.reply("GET", "/vod/seg000.ts", 200, "segment 0");
+    auto proxy = MediaRequestProxy::start(origin.url("/vod/index.m3u8"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
+    ASSERT_TRUE(proxy);
+    auto heard = std::make_shared<HeardRequests>();
+    proxy->addObserver(heard);
+
+    const auto playlist = origin.url("/vod/index.m3u8");
+    const auto segments = uriLines(getOnce(proxy->entryUrl(), 5).reply);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(heard->of(Kind::playlist, 3),
+              (std::vector<std::string>{"started " + playlist, "listed 2 ended", "ended"}));
+    EXPECT_EQ(heard->written(1), std::vector<std::string>{playlist});
+
+    heard->hold(true);
+    auto segment = std::async(std::launch::async, [&] { return getOnce(segments[0], 5); });
+    const auto segmentUrl = origin.url("/vod/seg000.ts");
+    // Held: its handler has not ended.
+    EXPECT_EQ(heard->of(Kind::segment, 2),
+              (std::vector<std::string>{"started " + segmentUrl, "ready"}));
+    heard->hold(false);
+    const auto [ok, body] = bodyOf(segment.get());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(body, "segment 0");
+    EXPECT_EQ(heard->of(Kind::segment, 3).back(), "ended");
+    EXPECT_EQ(heard->written(2), (std::vector<std::string>{playlist, segmentUrl}));
+    EXPECT_TRUE(heard->of(Kind::key, 0).empty());
+
     MediaRequestProxy::stopAsync(std::move(proxy));
     EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
