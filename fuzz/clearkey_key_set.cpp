@@ -1,15 +1,24 @@
-// Feeds arbitrary bytes to the GStreamer backend's reader of ClearKey key sets: it yields a
-// 16-byte key or none, and never crashes.
-#include "ClearKey.hpp"
+// Feeds arbitrary bytes to the reader of ClearKey key sets that the key server's client and the
+// GStreamer backend share: every key it yields holds 16 bytes, and it never crashes.
+#include "zel/platform/av/ClearKeySet.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const auto keyId = zel::platform::av::ClearKey::keyIdFor({'c', '1'});
-    const auto key = zel::platform::av::ClearKey::keyFrom({data, data + size}, keyId);
-    if (key && key->size() != 16)
+    const auto set = zel::platform::av::ClearKeySet::read({data, data + size});
+    if (!set)
+        return 0;
+    bool usable = false;
+    for (const auto& key : set->keys()) {
+        if (key.key && key.key->size() != 16)
+            std::abort();
+        usable = usable || (key.key && !key.id.empty());
+        if (const auto found = set->keyFor(key.id); found && found->size() != 16)
+            std::abort();
+    }
+    if (usable != set->hasUsableKey())
         std::abort();
     return 0;
 }

@@ -1,5 +1,5 @@
 // The pieces of the GStreamer backend's key path that need no pipeline: the playlist rewriter
-// and the ClearKey messages.
+// and the ClearKey licence request.
 #include "ClearKey.hpp"
 #include "HlsPlaylistRewriter.hpp"
 
@@ -89,28 +89,4 @@ TEST(ClearKeyTest, LicenceRequestNamesTheKeyIdAndBindsTheCertificate) {
     EXPECT_EQ(json["cert"], "_DyOY7UTElq8vFJ8mxjBodrXb4fQOxJ2CaiWA9XQxcE");
     EXPECT_NE(ClearKey::licenceRequest(bytes("CERT2"), keyId), request);
     EXPECT_THROW(ClearKey::licenceRequest({}, keyId), MediaException);
-}
-
-TEST(ClearKeyTest, OnlyTheSixteenByteKeyOfTheAskedIdIsTaken) {
-    const auto keyId = ClearKey::keyIdFor(bytes("content-1"));
-    const auto kid = base64Encode(keyId, Base64Alphabet::url);
-    const auto key = base64Encode(bytes("0123456789abcdef"), Base64Alphabet::url);
-    auto set = [](const std::string& keys) { return bytes(R"({"keys":[)" + keys + "]}"); };
-    EXPECT_EQ(
-        ClearKey::keyFrom(set(R"({"kty":"oct","kid":")" + kid + R"(","k":")" + key + "\"}"), keyId),
-        bytes("0123456789abcdef"));
-    // Another id first, then ours with padding on the id.
-    EXPECT_EQ(
-        ClearKey::keyFrom(set(R"({"kty":"oct","kid":"AAAA","k":"AAAA"},{"kty":"oct","kid":")" +
-                              kid + R"(==","k":")" + key + "\"}"),
-                          keyId),
-        bytes("0123456789abcdef"));
-    for (const auto& response : {set(""), set(R"({"kty":"oct","kid":"AAAA","k":")" + key + "\"}"),
-                                 set(R"({"kty":"RSA","kid":")" + kid + R"(","k":")" + key + "\"}"),
-                                 set(R"({"kty":"oct","kid":")" + kid + R"(","k":"AAAA"})"),
-                                 set(R"({"kty":"oct","kid":")" + kid + R"(","k":"not base64!"})"),
-                                 bytes("{}"), bytes("0123456789abcdef"), bytes(R"({"keys":{}})")}) {
-        SCOPED_TRACE(std::string(response.begin(), response.end()));
-        EXPECT_FALSE(ClearKey::keyFrom(response, keyId));
-    }
 }

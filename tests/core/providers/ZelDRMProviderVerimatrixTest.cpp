@@ -301,21 +301,14 @@ TEST(VerimatrixParsersTest, AReplyThatIsAUsableKeySetIsTheKeyResponse) {
         SCOPED_TRACE(body);
         EXPECT_EQ(licences.parse(bytes(body)), bytes(body));
     }
+    // Which key sets hold a usable key is the key set's reading (ClearKeySet's tests); here, that
+    // the parser goes by it.
     const std::vector<std::string> unusable = {
         R"({"keys":[]})",
-        R"({"keys":{}})",
-        R"({"keys":"abc"})",
-        R"({"keys":[7]})",
         R"({"type":"temporary"})",
         keySet(std::nullopt, std::nullopt, "RSA"),
         keySet(platform::base64Encode(std::string(15, '\x7f'), url)),
-        keySet(platform::base64Encode(std::string(32, '\x7f'), url)),
-        keySet("not base64!"),
-        keySet(std::nullopt, "not base64!"),
         keySet(std::nullopt, ""),
-        R"({"keys":[{"kty":"oct","k":")" + platform::base64Encode(std::string(16, 'k'), url) +
-            R"("}]})",
-        R"({"keys":[{"kty":"oct","kid":"ERERERERERERERERERERERE","k":7}]})",
     };
     for (const auto& body : unusable) {
         SCOPED_TRACE(body);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace zel::platform::av {
 
-/// The key messages of protected streams on this backend: a ClearKey licence request for
-/// one key id, and the key read back from a ClearKey JSON Web Key set.
+/// The key request of protected streams on this backend: a ClearKey licence request for one
+/// key id. The key comes back in a key set (ClearKeySet).
 namespace ClearKey {
 
 using Data = std::vector<std::uint8_t>;
@@ -20,10 +19,6 @@ Data keyIdFor(const Data& contentId);
 /// base64url>"}`: the digest ties the request to the application certificate it was made
 /// from. Throws MediaException for an empty certificate.
 Data licenceRequest(const Data& certificate, const Data& keyId);
-
-/// The 16-byte AES key for `keyId` in a key response (`{"keys":[{"kty":"oct","kid":...,
-/// "k":...}]}`); none when the response holds no such key or is no key set.
-std::optional<Data> keyFrom(const Data& response, const Data& keyId);
 
 } // namespace ClearKey
 

@@ -1,10 +1,10 @@
 #include "zel/platform/av/GstMediaBackend.hpp"
 
-#include "ContentKeyProxy.hpp"
 #include "GstAssetLoader.hpp"
 #include "GstAudioSession.hpp"
 #include "GstMediaPlayer.hpp"
 #include "GstWorkarounds.hpp"
+#include "MediaRequestProxy.hpp"
 #include "PipelineTeardown.hpp"
 #include "PlaybinPipeline.hpp"
 #include "SystemAudioProbe.hpp"
@@ -60,11 +60,11 @@ std::shared_ptr<AudioSession> GstMediaBackend::audioSession() {
 
 bool GstMediaBackend::waitForTeardowns(double seconds) {
     const bool pipelines = PipelineTeardown::waitForAll(seconds);
-    return ContentKeyProxy::waitForStops(seconds) && pipelines;
+    return MediaRequestProxy::waitForStops(seconds) && pipelines;
 }
 
 int GstMediaBackend::pendingTeardownCount() {
-    return PipelineTeardown::pending() + ContentKeyProxy::pendingStops();
+    return PipelineTeardown::pending() + MediaRequestProxy::pendingStops();
 }
 
 } // namespace zel::platform::av

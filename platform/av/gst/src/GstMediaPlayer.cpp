@@ -1,6 +1,6 @@
 #include "GstMediaPlayer.hpp"
 
-#include "ContentKeyProxy.hpp"
+#include "MediaRequestProxy.hpp"
 #include "PlaybinPipeline.hpp"
 #include "ReplyFence.hpp"
 #include "SeekGate.hpp"
@@ -76,9 +76,12 @@ namespace {
 /// The item's proxy, once the pipeline thread started it.
 struct ProxySlot {
     std::mutex mutex;
-    std::shared_ptr<ContentKeyProxy> proxy;
+    std::shared_ptr<MediaRequestProxy> proxy;
+    // Follows the proxy's requests for the seek gate, and holds segment replies back while a
+    // seek is timed (none without the gate).
+    std::shared_ptr<ReplyFence> fence;
 
-    std::shared_ptr<ContentKeyProxy> get() {
+    std::shared_ptr<MediaRequestProxy> get() {
         std::lock_guard lock(mutex);
         return proxy;
     }
@@ -90,22 +93,21 @@ public:
     explicit ProxyDownloads(std::shared_ptr<ProxySlot> slot) : slot_(std::move(slot)) {}
 
     void hold() override {
-        if (auto proxy = slot_->get())
-            proxy->replyFence().raise();
+        if (slot_->get())
+            slot_->fence->raise();
     }
     void admitNew() override {
-        if (auto proxy = slot_->get())
-            proxy->replyFence().admitNew();
+        if (slot_->get())
+            slot_->fence->admitNew();
     }
     void release() override {
-        if (auto proxy = slot_->get())
-            proxy->replyFence().lower();
+        if (slot_->get())
+            slot_->fence->lower();
     }
     SeekGate::Activity activity() const override {
-        auto proxy = slot_->get();
-        if (!proxy)
+        if (!slot_->get())
             return {};
-        const auto seen = proxy->replyFence().activity();
+        const auto seen = slot_->fence->activity();
         return {seen.sinceAwaitedReply, seen.blockingRequests};
     }
 
@@ -195,7 +197,7 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     auto pipeline = std::move(s.pipeline);
     if (!pipeline) {
         if (slot)
-            ContentKeyProxy::stopAsync(slot->get());
+            MediaRequestProxy::stopAsync(slot->get());
         return;
     }
     // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
@@ -214,12 +216,12 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
             }
         },
         [slot] {
-            std::shared_ptr<ContentKeyProxy> proxy;
+            std::shared_ptr<MediaRequestProxy> proxy;
             {
                 std::lock_guard lock(slot->mutex);
                 proxy = std::move(slot->proxy);
             }
-            ContentKeyProxy::stopAsync(std::move(proxy));
+            MediaRequestProxy::stopAsync(std::move(proxy));
         });
 }
 
@@ -307,14 +309,16 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         keyLoader = loader;
     std::weak_ptr<PlayerItem> weakItem = s.item;
     s.proxy = std::make_shared<ProxySlot>();
+    if (workarounds_.seekGate)
+        s.proxy->fence = std::make_shared<ReplyFence>();
     // A gate without downloads to time against sends each seek at once.
     s.seekGate = std::make_unique<SeekGate>(
         workarounds_.seekGate ? std::make_shared<ProxyDownloads>(s.proxy) : nullptr);
     auto startProxy = [slot = s.proxy, url, keyLoader, weakBase, weakItem,
                        workarounds = workarounds_] {
-        auto proxy = ContentKeyProxy::start(
+        auto proxy = MediaRequestProxy::start(
             url, keyLoader,
-            [weakBase, weakItem](const ContentKeyProxy::Failure& failure) {
+            [weakBase, weakItem](const MediaRequestProxy::Failure& failure) {
                 RunLoop::postToMain([weakBase, weakItem, error = failure.error] {
                     auto self = std::static_pointer_cast<GstMediaPlayer>(weakBase.lock());
                     auto item = weakItem.lock();
@@ -329,6 +333,8 @@ void GstMediaPlayer::itemDidChange(const std::shared_ptr<PlayerItem>& previous) 
         }
         // The pipeline starts with a preroll, from the start of an on-demand stream.
         proxy->setPrerolling(0.0);
+        if (slot->fence)
+            proxy->addObserver(slot->fence);
         std::lock_guard lock(slot->mutex);
         slot->proxy = proxy;
         return proxy->entryUrl();

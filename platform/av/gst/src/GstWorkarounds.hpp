@@ -22,7 +22,7 @@ struct GstWorkarounds {
         auto operator<=>(const Version&) const = default;
     };
 
-    /// The seek gate and the proxy's reply fence (SeekGate, ReplyFence): a download the
+    /// The seek gate and the reply fence on the media proxy (SeekGate, ReplyFence): a download the
     /// demuxer had queued but not sent when a seek cancelled it was sent anyway, and its
     /// completion hit the restarted stream (abort in download_request_set_uri, stale data).
     /// Mended in 1.22.7: "adaptivedemux2: Do not submit_transfer when cancelled" (merge

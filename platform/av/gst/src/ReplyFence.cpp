@@ -108,6 +108,59 @@ void ReplyFence::stop() {
     changed_.notify_all();
 }
 
+void ReplyFence::requestStarted(const Request& request) {
+    if (request.kind != Kind::segment) {
+        blockingStarted();
+        return;
+    }
+    const auto number = segmentArrived(request.url);
+    std::lock_guard lock(mutex_);
+    numberOfRequest_[request.id] = number;
+}
+
+void ReplyFence::playlistListed(const Request& request, const std::vector<std::string>& segments,
+                                bool ended) {
+    listSegments(request.url, segments, ended);
+}
+
+void ReplyFence::replyReady(const Request& request, Clock::time_point answerBy) {
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = numberOfRequest_.find(request.id);
+        if (found == numberOfRequest_.end())
+            return;
+        number = found->second;
+    }
+    waitToReply(number, std::min(Clock::now() + kLongestHold, answerBy));
+}
+
+void ReplyFence::requestEnded(const Request& request) {
+    if (request.kind != Kind::segment) {
+        // A key names no stream.
+        blockingAnswered(request.kind == Kind::playlist ? request.url : std::string());
+        return;
+    }
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = numberOfRequest_.find(request.id);
+        if (found == numberOfRequest_.end())
+            return;
+        number = found->second;
+        numberOfRequest_.erase(found);
+    }
+    segmentAnswered(request.url, number);
+}
+
+void ReplyFence::replyWritten(const std::string& url) {
+    replied(url);
+}
+
+void ReplyFence::stopping() {
+    stop();
+}
+
 ReplyFence::Activity ReplyFence::activity() const {
     std::lock_guard lock(mutex_);
     Activity activity;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaRequestObserver.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,8 +14,8 @@
 
 namespace zel::platform::av {
 
-/// What the proxy's server threads see of the pipeline's downloads while a seek is timed, and a
-/// fence that holds segment replies back.
+/// What the media proxy's server threads see of the pipeline's downloads while a seek is timed,
+/// and a fence that holds segment replies back: an observer of the proxy's requests.
 ///
 /// hlsdemux2 downloads the segments of each stream one after the other: once a segment reply
 /// has been read and parsed, the stream asks for its next one, unless its playlist ended or its
@@ -27,9 +29,11 @@ namespace zel::platform::av {
 /// arrive once the fence admits new ones (the seek is sent: the restarted streams' downloads)
 /// are answered as usual; those held stay held until the fence is lowered (the seek cancels
 /// them). Thread-safe.
-class ReplyFence {
+class ReplyFence final : public MediaRequestObserver {
 public:
-    using Clock = std::chrono::steady_clock;
+    /// The longest a segment reply waits at the fence: a seek that has not come by then is not
+    /// waited for.
+    static constexpr auto kLongestHold = std::chrono::seconds(2);
 
     struct Activity {
         /// Seconds since the latest reply (segment, playlist or key) whose stream has asked for
@@ -71,6 +75,15 @@ public:
 
     Activity activity() const;
 
+    // What the proxy tells of its requests, in the terms above.
+    void requestStarted(const Request& request) override;
+    void playlistListed(const Request& request, const std::vector<std::string>& segments,
+                        bool ended) override;
+    void replyReady(const Request& request, Clock::time_point answerBy) override;
+    void requestEnded(const Request& request) override;
+    void replyWritten(const std::string& url) override;
+    void stopping() override;
+
 private:
     struct Stream {
         std::optional<Clock::time_point> lastArrival;
@@ -98,6 +111,8 @@ private:
     std::map<std::string, std::string> streamOfSegment_;
     std::map<std::string, std::vector<std::string>> segmentsOf_;
     std::map<std::string, std::string> lastSegmentOf_;
+    // The number each segment request of the proxy waits under, by the proxy's request id.
+    std::map<std::uint64_t, std::uint64_t> numberOfRequest_;
 };
 
 } // namespace zel::platform::av

@@ -2,6 +2,7 @@
 
 #include "zel/core/request/ZelDataRequestError.hpp"
 #include "zel/platform/Base64.hpp"
+#include "zel/platform/av/ClearKeySet.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,31 +15,6 @@ nlohmann::json readObject(const std::vector<std::uint8_t>& data) {
     if (json.is_discarded() || !json.is_object())
         throw ZelParseError::unexpectedFormatException();
     return json;
-}
-
-/// A ClearKey JSON Web Key set holding at least one key the player can use: an "oct" key with a
-/// key id and a 16-byte AES key, both in the URL alphabet.
-bool isUsableKeySet(const nlohmann::json& json) {
-    const auto keys = json.find("keys");
-    if (keys == json.end() || !keys->is_array())
-        return false;
-    for (const auto& key : *keys) {
-        if (!key.is_object())
-            continue;
-        const auto kty = key.find("kty");
-        const auto kid = key.find("kid");
-        const auto k = key.find("k");
-        if (kty == key.end() || kid == key.end() || k == key.end() || !kty->is_string() ||
-            !kid->is_string() || !k->is_string() || *kty != "oct")
-            continue;
-        const auto id = platform::base64Decode(kid->get_ref<const std::string&>(),
-                                               platform::Base64Alphabet::url);
-        const auto bytes =
-            platform::base64Decode(k->get_ref<const std::string&>(), platform::Base64Alphabet::url);
-        if (id && !id->empty() && bytes && bytes->size() == 16)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -60,7 +36,8 @@ ZelDRMLicenseParserVerimatrix::parse(const std::vector<std::uint8_t>& data) {
     const auto ckc = json.find("ckc");
     if (ckc == json.end() || !ckc->is_string()) {
         // The key server may answer with the key response itself.
-        if (isUsableKeySet(json))
+        if (const auto keySet = platform::av::ClearKeySet::read(data);
+            keySet && keySet->hasUsableKey())
             return data;
         throw ZelParseError::unexpectedFormatException();
     }

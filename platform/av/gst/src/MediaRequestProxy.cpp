@@ -1,26 +1,25 @@
-#include "ContentKeyProxy.hpp"
+#include "MediaRequestProxy.hpp"
 
-#include "ClearKey.hpp"
+#include "ContentKeyExchange.hpp"
 #include "GstWorkarounds.hpp"
 #include "HlsPlaylistRewriter.hpp"
 #include "HlsSegmentTimes.hpp"
+#include "MediaRequestObserver.hpp"
 #include "OriginFetcher.hpp"
-#include "ReplyFence.hpp"
 
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/Url.hpp"
-#include "zel/platform/av/AssetResourceLoader.hpp"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <thread>
 #include <variant>
 
@@ -28,16 +27,14 @@ namespace zel::platform::av {
 
 namespace {
 
-using Data = std::vector<std::uint8_t>;
-
 // However long the key service takes, the demuxer's request is answered within the bound
 // every request keeps to: hlsdemux2 gives up on a silent server after 10 s, and a key it gave
 // up on is as lost as a refused one (it never asks for that key again).
 constexpr auto kKeyWait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
     std::chrono::duration<double>(OriginFetcher::kRequestDeadlineSeconds));
-// The longest a segment reply waits at the fence: a seek that has not come by then is not
-// waited for.
-constexpr auto kLongestHold = std::chrono::seconds(2);
+// The longest the reply of a segment that came waits for the preroll: a preroll that needs it
+// after all would stall meanwhile.
+constexpr auto kLongestPrerollHold = std::chrono::seconds(2);
 
 std::string randomPath() {
     std::random_device random;
@@ -59,15 +56,15 @@ struct StopRegistry {
     }
 };
 
-/// What key requests under way share with the server's threads and the loader's finish.
-struct KeyWaits {
-    std::mutex mutex;
+/// What the requests being served share with each other and with the owner.
+struct ServingState {
+    mutable std::mutex mutex;
     std::condition_variable changed;
     bool stopping = false;
     std::optional<MediaError> failure;
     // The earliest segment of an on-demand stream that failed for good: what plays before it
     // still plays.
-    std::optional<ContentKeyProxy::Failure> segmentFailure;
+    std::optional<MediaRequestProxy::Failure> segmentFailure;
     // Where segments of on-demand streams start, by URL, and the start of the latest answered.
     std::map<std::string, double> segmentStarts;
     std::optional<double> readingAt;
@@ -75,62 +72,30 @@ struct KeyWaits {
     std::optional<double> prerollFrom;
     // The last request the fetcher gave up on without giving up on its URL.
     std::optional<MediaError> lastProblem;
-    int serving = 0;
+    int requestsBeingServed = 0;
 };
-
-struct KeyRequestState {
-    bool finished = false;
-    Data keyId;
-};
-
-/// One content-key request of the resource loader and what its answer is waited on with.
-struct KeyExchange {
-    std::shared_ptr<AssetResourceLoadingRequest> request;
-    std::shared_ptr<KeyRequestState> state;
-};
-
-KeyExchange makeKeyExchange(const std::string& uri, const std::shared_ptr<KeyWaits>& shared) {
-    auto state = std::make_shared<KeyRequestState>();
-    auto request = AssetResourceLoadingRequest::create(
-        uri,
-        [shared, state](const Data& certificate, const Data& contentId) {
-            auto keyId = ClearKey::keyIdFor(contentId);
-            {
-                std::lock_guard lock(shared->mutex);
-                state->keyId = keyId;
-            }
-            return ClearKey::licenceRequest(certificate, keyId);
-        },
-        [shared, state](const AssetResourceLoadingRequest&) {
-            std::lock_guard lock(shared->mutex);
-            state->finished = true;
-            shared->changed.notify_all();
-        });
-    return {std::move(request), std::move(state)};
-}
 
 } // namespace
 
-struct ContentKeyProxy::Impl {
-    explicit Impl(const GstWorkarounds& workarounds)
+struct MediaRequestProxy::Impl {
+    Impl(const GstWorkarounds& workarounds, std::weak_ptr<AssetResourceLoader> loader)
         : fetcher(workarounds.requestDeadline
                       ? std::optional<double>(OriginFetcher::kRequestDeadlineSeconds)
                       : std::nullopt),
-          failedKeyAsBytes(workarounds.failedKeyAsBytes) {}
+          failedKeyAsBytes(workarounds.failedKeyAsBytes), contentKeys(std::move(loader), kKeyWait) {
+    }
 
     httplib::Server server;
     std::thread thread;
     std::string prefix;
     std::string entry;
-    std::weak_ptr<AssetResourceLoader> loader;
-    std::shared_ptr<KeyWaits> waits = std::make_shared<KeyWaits>();
-    ReplyFence fence;
+    ServingState state;
     OriginFetcher fetcher;
     const bool failedKeyAsBytes;
-    // Guarded by the mutex of `waits`: key URIs an exchange was started for, and the exchanges
-    // started ahead of the demuxer's request, until it comes.
-    std::set<std::string> keysAsked;
-    std::map<std::string, KeyExchange> keysAhead;
+    ContentKeyExchange contentKeys;
+    std::mutex observersMutex;
+    std::vector<std::shared_ptr<MediaRequestObserver>> observers;
+    std::atomic<std::uint64_t> nextRequest{0};
     // What the last multivariant playlist served defined, for its media playlists to import.
     std::mutex variablesMutex;
     HlsVariables::Values multivariantVariables;
@@ -156,10 +121,9 @@ struct ContentKeyProxy::Impl {
     /// 200 with 16 bytes, and a key that could not be had is reported instead.
     void answerKey(std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched,
                    const Url& url, httplib::Response& res);
-    void askForKeyAhead(const std::vector<std::string>& keyUris);
     /// Holds the reply of a segment that starts after where the pipeline prerolls from
     /// until the preroll is done, at most until `until`.
-    void waitForPreroll(const std::string& url, ReplyFence::Clock::time_point until);
+    void waitForPreroll(const std::string& url, std::chrono::steady_clock::time_point until);
     /// The first step of every way of stopping: from now on everything is answered at once.
     void beginStopping();
     /// Answers the pipeline at once with a complete error reply and tells the owner, the
@@ -170,62 +134,66 @@ struct ContentKeyProxy::Impl {
         res.set_content(failure.error.technicalDetail, "text/plain");
         std::optional<double> segmentStart;
         {
-            std::lock_guard lock(waits->mutex);
-            if (waits->stopping)
+            std::lock_guard lock(state.mutex);
+            if (state.stopping)
                 return;
             if (!failure.final) {
-                waits->lastProblem = failure.error;
+                state.lastProblem = failure.error;
                 return;
             }
-            if (auto start = waits->segmentStarts.find(url); start != waits->segmentStarts.end())
+            if (auto start = state.segmentStarts.find(url); start != state.segmentStarts.end())
                 segmentStart = start->second;
         }
         report(failure.error, segmentStart);
     }
-    /// A playlist or key request being served: the demuxer waits for it. `playlist` names
-    /// the stream it answers, once known.
-    struct Blocking {
-        explicit Blocking(ReplyFence& fence) : fence(fence) { fence.blockingStarted(); }
-        ~Blocking() { fence.blockingAnswered(playlist); }
-        Blocking(const Blocking&) = delete;
-        Blocking& operator=(const Blocking&) = delete;
-        ReplyFence& fence;
-        std::string playlist;
-    };
-    /// A segment request being served.
-    struct Downloading {
-        Downloading(ReplyFence& fence, std::string url)
-            : fence(fence), url(std::move(url)), number(fence.segmentArrived(this->url)) {}
-        ~Downloading() { fence.segmentAnswered(url, number); }
-        Downloading(const Downloading&) = delete;
-        Downloading& operator=(const Downloading&) = delete;
-        ReplyFence& fence;
-        std::string url;
-        std::uint64_t number;
+    /// Tells every observer, on the calling server thread.
+    template <typename Call> void tell(Call call) {
+        std::vector<std::shared_ptr<MediaRequestObserver>> told;
+        {
+            std::lock_guard lock(observersMutex);
+            told = observers;
+        }
+        for (const auto& observer : told)
+            call(*observer);
+    }
+    /// A request being served, as the observers hear of it from start to end.
+    struct Observed {
+        Observed(Impl& proxy, MediaRequestObserver::Kind kind, std::string url)
+            : proxy(proxy), request{proxy.nextRequest++, kind, std::move(url)} {
+            proxy.tell(
+                [this](MediaRequestObserver& observer) { observer.requestStarted(request); });
+        }
+        ~Observed() {
+            proxy.tell([this](MediaRequestObserver& observer) { observer.requestEnded(request); });
+        }
+        Observed(const Observed&) = delete;
+        Observed& operator=(const Observed&) = delete;
+        Impl& proxy;
+        MediaRequestObserver::Request request;
     };
     /// Counts the requests being served, so that a teardown can wait for their answers.
     struct Serving {
-        explicit Serving(KeyWaits& waits) : waits(waits) {
-            std::lock_guard lock(waits.mutex);
-            ++waits.serving;
+        explicit Serving(ServingState& state) : state(state) {
+            std::lock_guard lock(state.mutex);
+            ++state.requestsBeingServed;
         }
         ~Serving() {
-            std::lock_guard lock(waits.mutex);
-            --waits.serving;
-            waits.changed.notify_all();
+            std::lock_guard lock(state.mutex);
+            --state.requestsBeingServed;
+            state.changed.notify_all();
         }
-        KeyWaits& waits;
+        ServingState& state;
     };
     void report(const MediaError& error, std::optional<double> segmentStart = std::nullopt) {
         bool news = false;
         {
-            std::lock_guard lock(waits->mutex);
-            auto& held = waits->segmentFailure;
+            std::lock_guard lock(state.mutex);
+            auto& held = state.segmentFailure;
             if (segmentStart && (!held || *segmentStart < *held->segmentStart)) {
-                held = ContentKeyProxy::Failure{error, segmentStart};
-                news = !waits->failure;
-            } else if (!segmentStart && !waits->failure) {
-                waits->failure = error;
+                held = MediaRequestProxy::Failure{error, segmentStart};
+                news = !state.failure;
+            } else if (!segmentStart && !state.failure) {
+                state.failure = error;
                 news = true;
             }
         }
@@ -263,11 +231,11 @@ struct ContentKeyProxy::Impl {
         res.set_content(noKey, "application/octet-stream");
     }
     bool stopping() const {
-        std::lock_guard lock(waits->mutex);
-        return waits->stopping;
+        std::lock_guard lock(state.mutex);
+        return state.stopping;
     }
 
-    std::function<void(const ContentKeyProxy::Failure&)> onFailure;
+    std::function<void(const MediaRequestProxy::Failure&)> onFailure;
 };
 
 namespace {
@@ -304,19 +272,21 @@ Url withRequestQuery(const Url& url, const httplib::Request& req) {
 
 } // namespace
 
-void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
-    Serving serving(*waits);
-    Blocking blocking(fence);
+void MediaRequestProxy::Impl::servePlaylist(const httplib::Request& req, httplib::Response& res) {
+    Serving serving(state);
     const auto url = Url::parse(carriedUrl(req));
-    if (!url || !url->host() || !url->isWebAddress()) {
+    const bool served = url && url->host() && url->isWebAddress();
+    Observed observed(*this, MediaRequestObserver::Kind::playlist,
+                      served ? url->absoluteString() : std::string());
+    if (!served) {
         res.status = 400;
         return;
     }
-    blocking.playlist = url->absoluteString();
+    const auto& playlist = observed.request.url;
     auto fetched = fetcher.fetch(withRequestQuery(*url, req).absoluteString(),
                                  OriginFetcher::Role::playlist, "");
     if (auto* failure = std::get_if<OriginFetcher::Failure>(&fetched)) {
-        answerFailure(blocking.playlist, *failure, res);
+        answerFailure(playlist, *failure, res);
         return;
     }
     const auto& reply = std::get<OriginFetcher::Reply>(fetched);
@@ -346,51 +316,55 @@ void ContentKeyProxy::Impl::servePlaylist(const httplib::Request& req, httplib::
         multivariantVariables = std::move(rewritten.variables);
     }
     res.set_content(std::move(rewritten.playlist), "application/vnd.apple.mpegurl");
-    askForKeyAhead(keys);
+    // The demuxer asks for a playlist's key only once it holds the first segment: asked for
+    // now, the key's exchange runs alongside that download.
+    contentKeys.askAhead(keys);
     const bool onDemand = reply.body.find("#EXT-X-ENDLIST") != std::string::npos;
-    fence.listSegments(blocking.playlist, segments, onDemand);
+    tell([&](MediaRequestObserver& observer) {
+        observer.playlistListed(observed.request, segments, onDemand);
+    });
     // A live playlist's times count from a window that moves: only an on-demand stream's
     // segments have a place on the item's timeline.
     if (onDemand) {
         auto starts = hlsSegmentStartTimes(reply.body, base);
-        std::lock_guard lock(waits->mutex);
-        waits->segmentStarts.merge(starts);
+        std::lock_guard lock(state.mutex);
+        state.segmentStarts.merge(starts);
     }
 }
 
-void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
-                                          OriginFetcher::Role role) {
-    Serving serving(*waits);
-    const auto arrival = ReplyFence::Clock::now();
-    // hlsdemux2 fetches keys blocking and downloads segments on its own.
-    std::optional<Blocking> blocking;
-    std::optional<Downloading> downloading;
+void MediaRequestProxy::Impl::serveResource(const httplib::Request& req, httplib::Response& res,
+                                            OriginFetcher::Role role) {
+    Serving serving(state);
+    const auto arrival = std::chrono::steady_clock::now();
     const auto url = Url::parse(carriedUrl(req));
-    if (role == OriginFetcher::Role::segment)
-        downloading.emplace(fence, url ? url->absoluteString() : std::string());
-    else
-        blocking.emplace(fence);
+    const bool segment = role == OriginFetcher::Role::segment;
+    Observed observed(
+        *this, segment ? MediaRequestObserver::Kind::segment : MediaRequestObserver::Kind::key,
+        url ? url->absoluteString() : std::string());
     if (!url || !url->host() || !url->isWebAddress()) {
         res.status = 400;
         return;
     }
     auto fetched = fetcher.fetch(url->absoluteString(), role, req.get_header_value("Range"));
     auto* failure = std::get_if<OriginFetcher::Failure>(&fetched);
-    if (downloading) {
+    if (segment) {
         // An error reply completes a download as much as a segment does. Within the answer
         // bound the fetcher keeps to, or else a minute, the demuxer's own patience many
         // times over.
         const double bound = fetcher.requestDeadline().value_or(60.0);
-        const auto answerBy = arrival + std::chrono::duration_cast<ReplyFence::Clock::duration>(
-                                            std::chrono::duration<double>(bound));
-        const auto holdUntil = std::min(ReplyFence::Clock::now() + kLongestHold, answerBy);
-        fence.waitToReply(downloading->number, holdUntil);
+        const auto answerBy =
+            arrival + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(bound));
+        tell([&](MediaRequestObserver& observer) {
+            observer.replyReady(observed.request, answerBy);
+        });
         // A failure waits as long as the answer bound allows; a segment that came waits no
-        // longer than the fence's bound, as a preroll that needs it after all would stall.
-        waitForPreroll(url->absoluteString(),
-                       failure && failure->final
-                           ? answerBy
-                           : std::min(ReplyFence::Clock::now() + kLongestHold, answerBy));
+        // longer than a moment, as a preroll that needs it after all would stall.
+        waitForPreroll(
+            url->absoluteString(),
+            failure && failure->final
+                ? answerBy
+                : std::min(std::chrono::steady_clock::now() + kLongestPrerollHold, answerBy));
     }
     if (role == OriginFetcher::Role::key) {
         answerKey(fetched, *url, res);
@@ -400,11 +374,11 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
         answerFailure(url->absoluteString(), *failure, res);
         return;
     }
-    if (downloading) {
-        std::lock_guard lock(waits->mutex);
-        if (auto start = waits->segmentStarts.find(url->absoluteString());
-            start != waits->segmentStarts.end())
-            waits->readingAt = start->second;
+    if (segment) {
+        std::lock_guard lock(state.mutex);
+        if (auto start = state.segmentStarts.find(url->absoluteString());
+            start != state.segmentStarts.end())
+            state.readingAt = start->second;
     }
     auto& reply = std::get<OriginFetcher::Reply>(fetched);
     res.status = reply.status;
@@ -415,18 +389,18 @@ void ContentKeyProxy::Impl::serveResource(const httplib::Request& req, httplib::
                                                : reply.contentType);
 }
 
-void ContentKeyProxy::Impl::waitForPreroll(const std::string& url,
-                                           ReplyFence::Clock::time_point until) {
-    std::unique_lock lock(waits->mutex);
-    const auto start = waits->segmentStarts.find(url);
-    if (start == waits->segmentStarts.end())
+void MediaRequestProxy::Impl::waitForPreroll(const std::string& url,
+                                             std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(state.mutex);
+    const auto start = state.segmentStarts.find(url);
+    if (start == state.segmentStarts.end())
         return;
-    waits->changed.wait_until(lock, until, [&] {
-        return !waits->prerollFrom || start->second <= *waits->prerollFrom || waits->stopping;
+    state.changed.wait_until(lock, until, [&] {
+        return !state.prerollFrom || start->second <= *state.prerollFrom || state.stopping;
     });
 }
 
-void ContentKeyProxy::Impl::answerKey(
+void MediaRequestProxy::Impl::answerKey(
     std::variant<OriginFetcher::Reply, OriginFetcher::Failure>& fetched, const Url& url,
     httplib::Response& res) {
     // A key the origin failed for, even once, is final: the demuxer does not ask for it again.
@@ -446,103 +420,37 @@ void ContentKeyProxy::Impl::answerKey(
     res.set_content(std::move(reply.body), "application/octet-stream");
 }
 
-void ContentKeyProxy::Impl::askForKeyAhead(const std::vector<std::string>& keyUris) {
-    // The demuxer asks for a playlist's key only once it holds the first segment: asked for
-    // now, the key's exchange runs alongside that download. Only when the playlist names one
-    // key, which the demuxer needs whatever segment it starts at, and only once per key: a key
-    // asked for before takes the demuxer's road as it comes.
-    if (keyUris.empty() || std::any_of(keyUris.begin(), keyUris.end(), [&](const std::string& uri) {
-            return uri != keyUris.front();
-        }))
-        return;
-    const auto& uri = keyUris.front();
-    auto owner = loader.lock();
-    if (!owner)
-        return;
-    std::shared_ptr<AssetResourceLoadingRequest> request;
-    {
-        std::lock_guard lock(waits->mutex);
-        if (waits->stopping || !keysAsked.insert(uri).second)
-            return;
-        request = keysAhead.emplace(uri, makeKeyExchange(uri, waits)).first->second.request;
-    }
-    owner->issueRequest(request);
-}
-
-void ContentKeyProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
-    Blocking blocking(fence);
-    const std::string uri = carriedUrl(req);
+void MediaRequestProxy::Impl::serveKey(const httplib::Request& req, httplib::Response& res) {
+    Observed observed(*this, MediaRequestObserver::Kind::key, carriedUrl(req));
+    const auto& uri = observed.request.url;
     if (uri.empty()) {
         res.status = 404;
         return;
     }
-    auto shared = waits;
-    std::optional<KeyExchange> exchange;
-    {
-        std::lock_guard lock(shared->mutex);
-        if (auto ahead = keysAhead.find(uri); ahead != keysAhead.end()) {
-            exchange = std::move(ahead->second);
-            keysAhead.erase(ahead);
-        } else {
-            keysAsked.insert(uri);
-        }
+    auto answer = contentKeys.key(uri);
+    if (auto* key = std::get_if<ContentKeyExchange::Data>(&answer)) {
+        res.set_content(std::string(key->begin(), key->end()), "application/octet-stream");
+    } else if (auto* failure = std::get_if<ContentKeyExchange::Failure>(&answer)) {
+        if (failure->onlyWhileServing)
+            failUnlessStopping(std::move(failure->error), res);
+        else
+            fail(std::move(failure->error), res);
+    } else {
+        answerNoKey(res);
     }
-    if (!exchange) {
-        auto owner = loader.lock();
-        if (!owner) {
-            failUnlessStopping({MediaErrorCode::contentIsProtected,
-                                "The stream is protected and nothing answers its keys", uri},
-                               res);
-            return;
-        }
-        exchange = makeKeyExchange(uri, shared);
-        owner->issueRequest(exchange->request);
-    }
-    const auto& request = exchange->request;
-    const auto& state = exchange->state;
-    Data keyId;
-    bool finished = false;
-    {
-        std::unique_lock lock(shared->mutex);
-        shared->changed.wait_for(lock, kKeyWait,
-                                 [&] { return state->finished || shared->stopping; });
-        finished = state->finished;
-        keyId = state->keyId;
-        if (!finished && shared->stopping) {
-            answerNoKey(res);
-            return;
-        }
-    }
-    if (!finished) {
-        fail({MediaErrorCode::contentIsNotAuthorized, "The content key did not come in time"}, res);
-        return;
-    }
-    if (auto error = request->error()) {
-        fail({MediaErrorCode::contentIsNotAuthorized, "The content key was refused",
-              error->description},
-             res);
-        return;
-    }
-    auto key = keyId.empty() ? std::nullopt : ClearKey::keyFrom(request->respondedData(), keyId);
-    if (!key) {
-        fail({MediaErrorCode::contentIsNotAuthorized, "The key response holds no usable key"}, res);
-        return;
-    }
-    res.set_content(std::string(key->begin(), key->end()), "application/octet-stream");
 }
 
-std::shared_ptr<ContentKeyProxy>
-ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const Failure&)> onFailure) {
+std::shared_ptr<MediaRequestProxy>
+MediaRequestProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                         std::function<void(const Failure&)> onFailure) {
     return start(originUrl, std::move(loader), std::move(onFailure), GstWorkarounds::all());
 }
 
-std::shared_ptr<ContentKeyProxy>
-ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
-                       std::function<void(const Failure&)> onFailure,
-                       const GstWorkarounds& workarounds) {
-    auto impl = std::make_unique<Impl>(workarounds);
-    impl->loader = std::move(loader);
+std::shared_ptr<MediaRequestProxy>
+MediaRequestProxy::start(const std::string& originUrl, std::weak_ptr<AssetResourceLoader> loader,
+                         std::function<void(const Failure&)> onFailure,
+                         const GstWorkarounds& workarounds) {
+    auto impl = std::make_unique<Impl>(workarounds, std::move(loader));
     impl->onFailure = std::move(onFailure);
     // With Nagle on, each answer's body would wait for the ACK of its header write, which a
     // client delays by about 40 ms on a connection it has used before.
@@ -569,7 +477,8 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
     });
     // Called once a reply was written.
     impl->server.set_logger([self](const httplib::Request& req, const httplib::Response&) {
-        self->fence.replied(carriedUrl(req));
+        const auto url = carriedUrl(req);
+        self->tell([&](MediaRequestObserver& observer) { observer.replyWritten(url); });
     });
     impl->server.Get(path + "/p/([A-Za-z0-9_-]+)\\.m3u8",
                      [self](const httplib::Request& req, httplib::Response& res) {
@@ -587,28 +496,23 @@ ContentKeyProxy::start(const std::string& originUrl, std::weak_ptr<AssetResource
         path + "/k/([A-Za-z0-9_-]+)",
         [self](const httplib::Request& req, httplib::Response& res) { self->serveKey(req, res); });
     impl->thread = std::thread([self] { self->server.listen_after_bind(); });
-    return std::shared_ptr<ContentKeyProxy>(new ContentKeyProxy(std::move(impl)));
+    return std::shared_ptr<MediaRequestProxy>(new MediaRequestProxy(std::move(impl)));
 }
 
-ContentKeyProxy::ContentKeyProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MediaRequestProxy::MediaRequestProxy(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-void ContentKeyProxy::Impl::beginStopping() {
-    fence.stop();
-    std::map<std::string, KeyExchange> unasked;
+void MediaRequestProxy::Impl::beginStopping() {
+    tell([](MediaRequestObserver& observer) { observer.stopping(); });
     {
-        std::lock_guard lock(waits->mutex);
-        waits->stopping = true;
-        waits->changed.notify_all();
-        unasked.swap(keysAhead);
+        std::lock_guard lock(state.mutex);
+        state.stopping = true;
+        state.changed.notify_all();
     }
-    // A key the demuxer never came for is not needed any more: its exchange goes no further.
-    for (auto& [uri, exchange] : unasked)
-        exchange.request->finishLoadingWithError({MediaErrorCode::contentIsNotAuthorized,
-                                                  "The player stopped before it needed the key"});
+    contentKeys.stop();
     fetcher.stop();
 }
 
-ContentKeyProxy::~ContentKeyProxy() {
+MediaRequestProxy::~MediaRequestProxy() {
     // Requests waiting for the origin are answered first, then the server stops.
     impl_->beginStopping();
     impl_->server.stop();
@@ -616,52 +520,53 @@ ContentKeyProxy::~ContentKeyProxy() {
         impl_->thread.join();
 }
 
-const std::string& ContentKeyProxy::entryUrl() const {
+const std::string& MediaRequestProxy::entryUrl() const {
     return impl_->entry;
 }
 
-std::optional<std::pair<std::string, double>> ContentKeyProxy::longestWaiting() const {
+std::optional<std::pair<std::string, double>> MediaRequestProxy::longestWaiting() const {
     return impl_->fetcher.longestWaiting();
 }
 
-std::optional<ContentKeyProxy::Failure> ContentKeyProxy::failure() const {
-    auto& waits = *impl_->waits;
-    std::lock_guard lock(waits.mutex);
-    if (waits.failure)
-        return Failure{*waits.failure, std::nullopt};
-    if (waits.segmentFailure)
-        return waits.segmentFailure;
-    if (waits.lastProblem)
-        return Failure{*waits.lastProblem, std::nullopt};
+std::optional<MediaRequestProxy::Failure> MediaRequestProxy::failure() const {
+    auto& state = impl_->state;
+    std::lock_guard lock(state.mutex);
+    if (state.failure)
+        return Failure{*state.failure, std::nullopt};
+    if (state.segmentFailure)
+        return state.segmentFailure;
+    if (state.lastProblem)
+        return Failure{*state.lastProblem, std::nullopt};
     return std::nullopt;
 }
 
-std::optional<double> ContentKeyProxy::readingAt() const {
-    std::lock_guard lock(impl_->waits->mutex);
-    return impl_->waits->readingAt;
+std::optional<double> MediaRequestProxy::readingAt() const {
+    std::lock_guard lock(impl_->state.mutex);
+    return impl_->state.readingAt;
 }
 
-void ContentKeyProxy::setPrerolling(std::optional<double> from) {
-    std::lock_guard lock(impl_->waits->mutex);
-    impl_->waits->prerollFrom = from;
-    impl_->waits->changed.notify_all();
+void MediaRequestProxy::setPrerolling(std::optional<double> from) {
+    std::lock_guard lock(impl_->state.mutex);
+    impl_->state.prerollFrom = from;
+    impl_->state.changed.notify_all();
 }
 
-ReplyFence& ContentKeyProxy::replyFence() {
-    return impl_->fence;
+void MediaRequestProxy::addObserver(std::shared_ptr<MediaRequestObserver> observer) {
+    std::lock_guard lock(impl_->observersMutex);
+    impl_->observers.push_back(std::move(observer));
 }
 
-void ContentKeyProxy::answerEverythingFromNowOn() {
+void MediaRequestProxy::answerEverythingFromNowOn() {
     impl_->beginStopping();
 }
 
-void ContentKeyProxy::waitForAnswers(double seconds) {
-    std::unique_lock lock(impl_->waits->mutex);
-    impl_->waits->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                   [&] { return impl_->waits->serving == 0; });
+void MediaRequestProxy::waitForAnswers(double seconds) {
+    std::unique_lock lock(impl_->state.mutex);
+    impl_->state.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [&] { return impl_->state.requestsBeingServed == 0; });
 }
 
-void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
+void MediaRequestProxy::stopAsync(std::shared_ptr<MediaRequestProxy> proxy) {
     if (!proxy)
         return;
     proxy->impl_->beginStopping();
@@ -679,14 +584,14 @@ void ContentKeyProxy::stopAsync(std::shared_ptr<ContentKeyProxy> proxy) {
     }).detach();
 }
 
-bool ContentKeyProxy::waitForStops(double seconds) {
+bool MediaRequestProxy::waitForStops(double seconds) {
     auto& registry = StopRegistry::instance();
     std::unique_lock lock(registry.mutex);
     return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
                                   [&] { return registry.running == 0; });
 }
 
-int ContentKeyProxy::pendingStops() {
+int MediaRequestProxy::pendingStops() {
     auto& registry = StopRegistry::instance();
     std::lock_guard lock(registry.mutex);
     return registry.running;

@@ -11,7 +11,7 @@
 namespace zel::platform::av {
 
 class AssetResourceLoader;
-class ReplyFence;
+class MediaRequestObserver;
 struct GstWorkarounds;
 
 /// Stands between hlsdemux2 and the origin for every item: an HTTP server on 127.0.0.1, on
@@ -22,20 +22,17 @@ struct GstWorkarounds;
 /// the fetcher gave up on the URL, and the owner hears which URL failed and how.
 ///
 /// hlsdemux2 fetches keys itself and knows no custom key scheme: a key URI of another scheme
-/// than http(s) points at its key endpoint; a request there becomes a content-key request of
-/// the asset's resource loader, whose answer (a ClearKey key set) yields the 16 key bytes for
-/// the demuxer. The key lives only in memory: it is never written to disk or to the log. A
-/// key that cannot be had (refused, late, not answered by anyone, failed or malformed at the
-/// origin) is reported to the owner when the demuxer asks for it, and the demuxer gets bytes
-/// that decrypt nothing: hlsdemux2 cannot take a key download that failed. A playlist that names
-/// one such key starts that key's request as it is served, so that the exchange runs while the
-/// demuxer downloads its first segment; the demuxer's first request for the key then waits for that
-/// one instead of starting another. A key the demuxer has not asked for when the proxy stops is
-/// given up.
+/// than http(s) points at its key endpoint, whose requests a ContentKeyExchange answers from
+/// the asset's resource loader. A key that cannot be had (refused, late, not answered by
+/// anyone, failed or malformed at the origin) is reported to the owner when the demuxer asks
+/// for it, and the demuxer gets bytes that decrypt nothing: hlsdemux2 cannot take a key
+/// download that failed.
+///
+/// What becomes of each request is told to the observers added (MediaRequestObserver).
 ///
 /// Every URL it serves starts with a random path of its own, so that no other local process
 /// can fetch keys through it.
-class ContentKeyProxy {
+class MediaRequestProxy {
 public:
     struct Failure {
         MediaError error;
@@ -50,16 +47,16 @@ public:
     /// that was refused or unusable), and of each segment failing for good that starts earlier
     /// than the ones before. `workarounds` says how failed keys are answered and whether each
     /// request is answered within a bound (every workaround when not given).
-    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
-                                                  std::weak_ptr<AssetResourceLoader> loader,
-                                                  std::function<void(const Failure&)> onFailure);
-    static std::shared_ptr<ContentKeyProxy> start(const std::string& originUrl,
-                                                  std::weak_ptr<AssetResourceLoader> loader,
-                                                  std::function<void(const Failure&)> onFailure,
-                                                  const GstWorkarounds& workarounds);
-    ~ContentKeyProxy();
-    ContentKeyProxy(const ContentKeyProxy&) = delete;
-    ContentKeyProxy& operator=(const ContentKeyProxy&) = delete;
+    static std::shared_ptr<MediaRequestProxy> start(const std::string& originUrl,
+                                                    std::weak_ptr<AssetResourceLoader> loader,
+                                                    std::function<void(const Failure&)> onFailure);
+    static std::shared_ptr<MediaRequestProxy> start(const std::string& originUrl,
+                                                    std::weak_ptr<AssetResourceLoader> loader,
+                                                    std::function<void(const Failure&)> onFailure,
+                                                    const GstWorkarounds& workarounds);
+    ~MediaRequestProxy();
+    MediaRequestProxy(const MediaRequestProxy&) = delete;
+    MediaRequestProxy& operator=(const MediaRequestProxy&) = delete;
 
     /// The URL the pipeline plays: the origin's playlist through this proxy.
     const std::string& entryUrl() const;
@@ -78,13 +75,12 @@ public:
     /// the preroll is done: GStreamer fails a state change under way on an element's error,
     /// and the demuxer reads far ahead, so a segment failing 10 s ahead (or holding no
     /// media) would keep the item from starting, though what comes before it plays. A
-    /// failure waits at most for the request's answer bound, a segment that came at most
-    /// for the bound of the reply fence.
+    /// failure waits at most for the request's answer bound, a segment that came at most 2 s.
     void setPrerolling(std::optional<double> from);
 
-    /// What the server threads see of the pipeline's requests, and the fence that holds segment
-    /// replies back while a seek is timed (see SeekGate).
-    ReplyFence& replyFence();
+    /// From now on `observer` hears of every request served, on the server threads; it is held
+    /// as long as the proxy, as a server thread may be inside one of its calls until then.
+    void addObserver(std::shared_ptr<MediaRequestObserver> observer);
 
     /// Before the pipeline stops: requests waiting for the origin are answered (503) at once,
     /// and so is every request from now on, while the server still listens (a refused
@@ -94,7 +90,7 @@ public:
     void waitForAnswers(double seconds);
     /// Stops the server on a thread of its own; requests waiting for the origin are answered
     /// (503) at once and keys being waited for are refused.
-    static void stopAsync(std::shared_ptr<ContentKeyProxy> proxy);
+    static void stopAsync(std::shared_ptr<MediaRequestProxy> proxy);
     /// Waits until every proxy handed to `stopAsync` has stopped, at most `seconds`.
     static bool waitForStops(double seconds);
     static int pendingStops();
@@ -102,7 +98,7 @@ public:
     struct Impl;
 
 private:
-    explicit ContentKeyProxy(std::unique_ptr<Impl> impl);
+    explicit MediaRequestProxy(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,6 @@
 // The media proxy as a client of it sees it, without a pipeline: over a plain socket.
-#include "ContentKeyProxy.hpp"
+#include "MediaRequestObserver.hpp"
+#include "MediaRequestProxy.hpp"
 #include "OriginFetcher.hpp"
 #include "ReplyFence.hpp"
 
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -81,12 +83,12 @@ Exchange getOnce(const std::string& url, int guardSeconds, const std::string& he
 // A connection left open after its answer costs a server thread that polls it about a hundred
 // times a second until it times out, and a live stream's playlist refreshes would keep it open
 // for ever.
-TEST(ContentKeyProxyTest, EachConnectionClosesOnceItsPlaylistIsAnswered) {
+TEST(MediaRequestProxyTest, EachConnectionClosesOnceItsPlaylistIsAnswered) {
     zel::test::LoopbackServer origin;
     origin.reply("GET", "/live/index.m3u8", 200,
                  "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n");
-    auto proxy = ContentKeyProxy::start(origin.url("/live/index.m3u8"),
-                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    auto proxy = MediaRequestProxy::start(origin.url("/live/index.m3u8"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
     ASSERT_TRUE(proxy);
 
     // Idle kept-alive connections close after 5 s; well before that is "at once".
@@ -99,8 +101,8 @@ TEST(ContentKeyProxyTest, EachConnectionClosesOnceItsPlaylistIsAnswered) {
         EXPECT_NE(exchange.reply.find("Connection: close"), std::string::npos);
         EXPECT_TRUE(exchange.closedByServer);
     }
-    ContentKeyProxy::stopAsync(std::move(proxy));
-    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
 
 namespace {
@@ -121,7 +123,7 @@ struct FailureLog {
     std::vector<std::optional<double>> segmentStarts;
 
     auto recorder() {
-        return [this](const ContentKeyProxy::Failure& failure) {
+        return [this](const MediaRequestProxy::Failure& failure) {
             std::lock_guard lock(mutex);
             errors.push_back(failure.error);
             segmentStarts.push_back(failure.segmentStart);
@@ -133,12 +135,12 @@ struct FailureLog {
 
 // A live playlist's blocking reload and delta update are the origin's to answer: the query the
 // demuxer adds to a playlist request reaches the origin as written, after the origin's own.
-TEST(ContentKeyProxyTest, TheQueryTheDemuxerAddsToAPlaylistRequestReachesTheOrigin) {
+TEST(MediaRequestProxyTest, TheQueryTheDemuxerAddsToAPlaylistRequestReachesTheOrigin) {
     zel::test::LoopbackServer origin;
     origin.reply("GET", "/ll/prog.m3u8", 200,
                  "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n");
-    auto proxy = ContentKeyProxy::start(origin.url("/ll/prog.m3u8?token=a%2Fb"),
-                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    auto proxy = MediaRequestProxy::start(origin.url("/ll/prog.m3u8?token=a%2Fb"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
     ASSERT_TRUE(proxy);
 
     for (const std::string query :
@@ -151,13 +153,13 @@ TEST(ContentKeyProxyTest, TheQueryTheDemuxerAddsToAPlaylistRequestReachesTheOrig
         EXPECT_EQ(requests.back().query,
                   "token=a%2Fb" + (query.empty() ? std::string() : "&" + query.substr(1)));
     }
-    ContentKeyProxy::stopAsync(std::move(proxy));
-    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
 
 // A media playlist imports what the multivariant playlist defined from the query of the URL
 // the player loaded, and the segments it lists carry it to the origin.
-TEST(ContentKeyProxyTest, MediaPlaylistsImportTheVariablesOfTheMultivariantPlaylist) {
+TEST(MediaRequestProxyTest, MediaPlaylistsImportTheVariablesOfTheMultivariantPlaylist) {
     zel::test::LoopbackServer origin;
     origin.reply("GET", "/ch1/master.m3u8", 200,
                  "#EXTM3U\n#EXT-X-DEFINE:QUERYPARAM=\"token\"\n"
@@ -166,8 +168,8 @@ TEST(ContentKeyProxyTest, MediaPlaylistsImportTheVariablesOfTheMultivariantPlayl
                  "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-DEFINE:IMPORT=\"token\"\n"
                  "#EXTINF:2.0,\nseg000.ts?token={$token}\n#EXT-X-ENDLIST\n");
     origin.reply("GET", "/ch1/low/seg000.ts", 200, "segment");
-    auto proxy = ContentKeyProxy::start(origin.url("/ch1/master.m3u8?token=t-77"),
-                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    auto proxy = MediaRequestProxy::start(origin.url("/ch1/master.m3u8?token=t-77"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
     ASSERT_TRUE(proxy);
 
     const auto variants = uriLines(getOnce(proxy->entryUrl(), 3).reply);
@@ -184,14 +186,14 @@ TEST(ContentKeyProxyTest, MediaPlaylistsImportTheVariablesOfTheMultivariantPlayl
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].query, "token=t-77");
     }
-    ContentKeyProxy::stopAsync(std::move(proxy));
-    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
 
 // Every request passes through the proxy; a URL the origin fails is asked of it no more than
 // the proxy's attempts, then answered at once with a complete error reply, and the owner hears
 // once which URL failed and how.
-TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound) {
+TEST(MediaRequestProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound) {
     struct Case {
         const char* name;
         zel::test::Fault fault;
@@ -211,9 +213,9 @@ TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound)
         zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
         origin.inject("/vod/seg001.ts", c.fault);
         auto log = std::make_shared<FailureLog>();
-        auto proxy = ContentKeyProxy::start(
+        auto proxy = MediaRequestProxy::start(
             origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(),
-            [log](const ContentKeyProxy::Failure& failure) { log->recorder()(failure); });
+            [log](const MediaRequestProxy::Failure& failure) { log->recorder()(failure); });
         ASSERT_TRUE(proxy);
         const auto segments = uriLines(getOnce(proxy->entryUrl(), 5).reply);
         ASSERT_GE(segments.size(), 2u);
@@ -248,18 +250,18 @@ TEST(ContentKeyProxyTest, AFailingOriginIsAnsweredCompletelyWithinTheRetryBound)
         }
         ASSERT_TRUE(proxy->failure());
         EXPECT_EQ(proxy->failure()->segmentStart, std::optional<double>(2.0));
-        ContentKeyProxy::stopAsync(std::move(proxy));
-        EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+        MediaRequestProxy::stopAsync(std::move(proxy));
+        EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
     }
 }
 
 // A request the origin leaves unanswered is answered, completely, as soon as the proxy is told
 // the pipeline stops; and so is any request after that, while the server still listens.
-TEST(ContentKeyProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStops) {
+TEST(MediaRequestProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStops) {
     zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
     origin.inject("/vod/seg001.ts", {zel::test::MediaFault::stall, 0, 0});
-    auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
-                                        std::weak_ptr<AssetResourceLoader>(), nullptr);
+    auto proxy = MediaRequestProxy::start(origin.url("/vod/index.m3u8"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
     ASSERT_TRUE(proxy);
     const auto segments = uriLines(getOnce(proxy->entryUrl(), 5).reply);
     ASSERT_GE(segments.size(), 2u);
@@ -279,8 +281,8 @@ TEST(ContentKeyProxyTest, RequestsWaitingForASilentOriginAreAnsweredBeforeItStop
     EXPECT_EQ(stalled->reply.rfind("HTTP/1.1 503", 0), 0u) << stalled->reply;
     EXPECT_TRUE(stalled->closedByServer);
     EXPECT_EQ(getOnce(segments[0], 5).reply.rfind("HTTP/1.1 503", 0), 0u) << "and later ones";
-    ContentKeyProxy::stopAsync(std::move(proxy));
-    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
 
 namespace {
@@ -341,13 +343,14 @@ struct KeyedProxy {
     explicit KeyedProxy(const std::string& playlist) {
         origin.reply("GET", "/vod/index.m3u8", 200, playlist);
         loader->setDelegate(keys, queue);
-        proxy = ContentKeyProxy::start(
+        proxy = MediaRequestProxy::start(
             origin.url("/vod/index.m3u8"), loader,
-            [log = log](const ContentKeyProxy::Failure& failure) { log->recorder()(failure); });
+            [log = log](const MediaRequestProxy::Failure& failure) { log->recorder()(failure); });
+        proxy->addObserver(requests);
     }
     ~KeyedProxy() {
-        ContentKeyProxy::stopAsync(std::move(proxy));
-        EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+        MediaRequestProxy::stopAsync(std::move(proxy));
+        EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
     }
 
     /// The proxy's URL of the playlist's first key, from the playlist as the proxy serves it.
@@ -368,7 +371,7 @@ struct KeyedProxy {
     /// Once the proxy serves `count` playlist or key requests.
     bool serving(int count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (proxy->replyFence().activity().blockingRequests != count)
+        while (requests->activity().blockingRequests != count)
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             else
@@ -386,7 +389,9 @@ struct KeyedProxy {
     std::shared_ptr<HeldKeyRequests> keys = std::make_shared<HeldKeyRequests>();
     std::shared_ptr<AssetResourceLoader> loader = AssetResourceLoader::create();
     std::shared_ptr<FailureLog> log = std::make_shared<FailureLog>();
-    std::shared_ptr<ContentKeyProxy> proxy;
+    // What the server threads see of the requests they serve.
+    std::shared_ptr<ReplyFence> requests = std::make_shared<ReplyFence>();
+    std::shared_ptr<MediaRequestProxy> proxy;
 };
 
 std::string playlistWithKeys(const std::vector<std::string>& keyUris) {
@@ -411,7 +416,7 @@ std::pair<bool, std::string> bodyOf(const Exchange& exchange) {
 // is asked for while the playlist is served, and the demuxer's request then waits for that
 // exchange instead of starting another. Whether asked early or not, a key ends the same way:
 // the key bytes, or bytes that decrypt nothing and one report of the refusal.
-TEST(ContentKeyProxyTest, APlaylistsKeyIsAskedForOnceAsThePlaylistIsServed) {
+TEST(MediaRequestProxyTest, APlaylistsKeyIsAskedForOnceAsThePlaylistIsServed) {
     const std::string expectedKey(HeldKeyRequests::key.begin(), HeldKeyRequests::key.end());
     struct Case {
         const char* name;
@@ -473,7 +478,7 @@ TEST(ContentKeyProxyTest, APlaylistsKeyIsAskedForOnceAsThePlaylistIsServed) {
 
 // A player stopped before its demuxer came for the key: the exchange started for it is given
 // up, so that it asks the key service for nothing more, and nothing is reported.
-TEST(ContentKeyProxyTest, AKeyNeverAskedForIsGivenUpWhenTheProxyStops) {
+TEST(MediaRequestProxyTest, AKeyNeverAskedForIsGivenUpWhenTheProxyStops) {
     for (const bool answerEverything : {false, true}) {
         SCOPED_TRACE(answerEverything ? "answering everything first" : "stopped at once");
         auto t = std::make_unique<KeyedProxy>(playlistWithKeys({"skd://content-7"}));
@@ -547,7 +552,7 @@ std::string firstKeyUrl(const std::string& playlist) {
 // hlsdemux2 reads a key download that failed or came empty as a missing buffer (a critical,
 // a leak, and a key of zeros it keeps for the stream): whatever became of a key, its reply is a
 // 200 with 16 bytes, and the owner hears why the key could not be had.
-TEST(ContentKeyProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) {
+TEST(MediaRequestProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) {
     const std::string key = "0123456789abcdef";
     using zel::test::ScriptedReply;
     struct Case {
@@ -573,8 +578,8 @@ TEST(ContentKeyProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) 
         if (c.originKey)
             origin.reply("GET", "/vod/key.bin", *c.originKey);
         auto log = std::make_shared<FailureLog>();
-        auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
-                                            std::weak_ptr<AssetResourceLoader>(), log->recorder());
+        auto proxy = MediaRequestProxy::start(
+            origin.url("/vod/index.m3u8"), std::weak_ptr<AssetResourceLoader>(), log->recorder());
         ASSERT_TRUE(proxy);
         const auto keyUrl = firstKeyUrl(getOnce(proxy->entryUrl(), 5).reply);
         ASSERT_EQ(keyUrl.rfind("http://127.0.0.1:", 0), 0u) << keyUrl;
@@ -596,15 +601,15 @@ TEST(ContentKeyProxyTest, EveryKeyReplyHoldsSixteenBytesWhateverBecameOfTheKey) 
                       std::string::npos)
                 << log->errors[0].description << ": " << log->errors[0].technicalDetail;
         }
-        ContentKeyProxy::stopAsync(std::move(proxy));
-        EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+        MediaRequestProxy::stopAsync(std::move(proxy));
+        EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
     }
 }
 
 // hlsdemux2 gives up on a request after 10 s of silence, and a key it gave up on is lost for
 // the stream: a key service slower than that, or a player that stops, still gets the demuxer
 // its 16 bytes in time.
-TEST(ContentKeyProxyTest, AKeyThatDoesNotComeIsAnsweredBeforeTheDemuxerGivesUp) {
+TEST(MediaRequestProxyTest, AKeyThatDoesNotComeIsAnsweredBeforeTheDemuxerGivesUp) {
     for (const bool stopping : {false, true}) {
         SCOPED_TRACE(stopping ? "the player stops" : "the key service is too slow");
         KeyedProxy t(playlistWithKeys({"skd://content-7"}));
@@ -636,12 +641,12 @@ TEST(ContentKeyProxyTest, AKeyThatDoesNotComeIsAnsweredBeforeTheDemuxerGivesUp) 
 
 // An origin slower than the network: every reply the proxy gives is the origin's whole answer,
 // its headers true to its body, a byte range included.
-TEST(ContentKeyProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
+TEST(MediaRequestProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
     zel::test::FaultInjectingServer origin(zel::test::HlsTestMedia::folder());
     origin.inject("/vod/*", {zel::test::MediaFault::drip, 0, 0});
     auto log = std::make_shared<FailureLog>();
-    auto proxy = ContentKeyProxy::start(origin.url("/vod/index.m3u8"),
-                                        std::weak_ptr<AssetResourceLoader>(), log->recorder());
+    auto proxy = MediaRequestProxy::start(origin.url("/vod/index.m3u8"),
+                                          std::weak_ptr<AssetResourceLoader>(), log->recorder());
     ASSERT_TRUE(proxy);
     const auto playlist = getOnce(proxy->entryUrl(), 10);
     const auto served = readReply(playlist.reply);
@@ -694,6 +699,107 @@ TEST(ContentKeyProxyTest, ASlowOriginsRepliesComeWholeAndAsTheOriginGaveThem) {
         std::lock_guard lock(log->mutex);
         EXPECT_TRUE(log->errors.empty());
     }
-    ContentKeyProxy::stopAsync(std::move(proxy));
-    EXPECT_TRUE(ContentKeyProxy::waitForStops(10));
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
+}
+
+namespace {
+
+/// Writes down what it hears of the proxy's requests, and holds segment replies while told to.
+class HeardRequests final : public MediaRequestObserver {
+public:
+    void requestStarted(const Request& request) override {
+        note(request, "started " + request.url);
+    }
+    void playlistListed(const Request& request, const std::vector<std::string>& segments,
+                        bool ended) override {
+        note(request, "listed " + std::to_string(segments.size()) + (ended ? " ended" : ""));
+    }
+    void replyReady(const Request& request, Clock::time_point answerBy) override {
+        note(request, "ready");
+        std::unique_lock lock(mutex_);
+        EXPECT_GT(answerBy, Clock::now());
+        changed_.wait(lock, [&] { return !holding_; });
+    }
+    void requestEnded(const Request& request) override { note(request, "ended"); }
+    void replyWritten(const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        written_.push_back(url);
+        changed_.notify_all();
+    }
+
+    void hold(bool holding) {
+        std::lock_guard lock(mutex_);
+        holding_ = holding;
+        changed_.notify_all();
+    }
+    /// What was heard of the requests of `kind`, in order; once `count` things were heard of
+    /// them, or after 5 s.
+    std::vector<std::string> of(Kind kind, std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5),
+                          [&] { return heard_[kind].size() >= count; });
+        return heard_[kind];
+    }
+    /// The URLs whose replies were written, once there are `count`, or after 5 s.
+    std::vector<std::string> written(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return written_.size() >= count; });
+        return written_;
+    }
+
+private:
+    void note(const Request& request, const std::string& what) {
+        std::lock_guard lock(mutex_);
+        heard_[request.kind].push_back(what);
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    std::map<Kind, std::vector<std::string>> heard_;
+    std::vector<std::string> written_;
+};
+
+} // namespace
+
+// Observers hear each request from its start to its reply written, and a segment's reply goes
+// out only once every observer let it.
+TEST(MediaRequestProxyTest, ObserversHearEachRequestAndMayHoldASegmentsReply) {
+    using Kind = MediaRequestObserver::Kind;
+    zel::test::LoopbackServer origin;
+    origin.reply("GET", "/vod/index.m3u8", 200,
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n#EXTINF:2.0,\n"
+                 "seg001.ts\n#EXT-X-ENDLIST\n");
+    origin.reply("GET", "/vod/seg000.ts", 200, "segment 0");
+    auto proxy = MediaRequestProxy::start(origin.url("/vod/index.m3u8"),
+                                          std::weak_ptr<AssetResourceLoader>(), nullptr);
+    ASSERT_TRUE(proxy);
+    auto heard = std::make_shared<HeardRequests>();
+    proxy->addObserver(heard);
+
+    const auto playlist = origin.url("/vod/index.m3u8");
+    const auto segments = uriLines(getOnce(proxy->entryUrl(), 5).reply);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(heard->of(Kind::playlist, 3),
+              (std::vector<std::string>{"started " + playlist, "listed 2 ended", "ended"}));
+    EXPECT_EQ(heard->written(1), std::vector<std::string>{playlist});
+
+    heard->hold(true);
+    auto segment = std::async(std::launch::async, [&] { return getOnce(segments[0], 5); });
+    const auto segmentUrl = origin.url("/vod/seg000.ts");
+    // Held: its handler has not ended.
+    EXPECT_EQ(heard->of(Kind::segment, 2),
+              (std::vector<std::string>{"started " + segmentUrl, "ready"}));
+    heard->hold(false);
+    const auto [ok, body] = bodyOf(segment.get());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(body, "segment 0");
+    EXPECT_EQ(heard->of(Kind::segment, 3).back(), "ended");
+    EXPECT_EQ(heard->written(2), (std::vector<std::string>{playlist, segmentUrl}));
+    EXPECT_TRUE(heard->of(Kind::key, 0).empty());
+
+    MediaRequestProxy::stopAsync(std::move(proxy));
+    EXPECT_TRUE(MediaRequestProxy::waitForStops(10));
 }
