@@ -57,6 +57,19 @@ protected:
     explicit OneColourVideo(const Rect& frame) : View(frame) {}
 };
 
+/// The single-colour picture fitted into the view, bands beside it.
+class FittedVideo : public OneColourVideo {
+public:
+    static std::shared_ptr<FittedVideo> create(const Rect& frame) {
+        return View::make<FittedVideo>(frame);
+    }
+    ContentMode pictureContentMode() const override { return ContentMode::scaleAspectFit; }
+
+protected:
+    friend class View;
+    explicit FittedVideo(const Rect& frame) : OneColourVideo(frame) {}
+};
+
 /// A video view whose source delivers a new single-colour picture every 1/30 s.
 class PlayingVideo : public OneColourVideo {
 public:
@@ -222,6 +235,50 @@ TEST_F(WindowHostSmokeTest, ShowsTheTreeWithItsVideoAndAClickFiresAControl) {
 
 TEST_F(WindowHostSmokeTest, AtScaleTwoEveryPointIsTwoPixels) {
     showTreeAndClick(2);
+}
+
+// What lies beneath a picture is left out where the picture covers whole pixels, and shows
+// wherever it does not: beside a fitted picture, through the part of a pixel at its edge, and
+// through a faded picture.
+TEST_F(WindowHostSmokeTest, BeneathAPictureShowsWhereverThePictureDoesNotCoverItWhole) {
+    window_ = Window::create();
+    window_->makeKeyAndVisible();
+    host_ = gtk::WindowHost::create(window_, {"beneath pictures", 640, 360});
+    ASSERT_NE(host_, nullptr);
+    auto beneath = View::create({0, 0, 640, 360});
+    beneath->setBackgroundColor(Color::rgba(0, 128 / 255.0, 1));
+    window_->addSubview(beneath);
+    // 32 x 18 fitted into 180 x 180: the picture spans y 39.375 ... 140.625 of the view.
+    auto fitted = FittedVideo::create({40, 40, 180, 180});
+    fitted->setBackgroundColor(Color::rgba(0, 128 / 255.0, 1));
+    window_->addSubview(fitted);
+    auto yellow = View::create({300, 40, 200, 120});
+    yellow->setBackgroundColor(Color::rgba(1, 1, 0));
+    window_->addSubview(yellow);
+    auto faded = OneColourVideo::create({320, 60, 160, 80});
+    faded->setAlpha(0.5);
+    window_->addSubview(faded);
+    host_->show();
+    auto image = screenShowing(255, 0, 255);
+    ASSERT_TRUE(image) << "the window never showed the pictures";
+    if (Screen::scale() != 1)
+        GTEST_SKIP() << "GTK was set up earlier in this process, at another scale";
+    auto blue = image->find({0, 128, 255}, 8);
+    ASSERT_TRUE(blue);
+    int x0 = blue->bounds.x, y0 = blue->bounds.y;
+    auto expectAt = [&](int x, int y, int r, int g, int b, const char* what) {
+        auto p = image->at(x0 + x, y0 + y);
+        EXPECT_NEAR(p.r, r, 8) << what;
+        EXPECT_NEAR(p.g, g, 8) << what;
+        EXPECT_NEAR(p.b, b, 8) << what;
+    };
+    expectAt(130, 60, 0, 128, 255, "the band above the fitted picture");
+    expectAt(130, 200, 0, 128, 255, "the band below the fitted picture");
+    expectAt(130, 130, 255, 0, 255, "the fitted picture");
+    // Rows 79 and 180 are five eighths picture, three eighths what is beneath.
+    expectAt(130, 79, 159, 48, 255, "the pixel row at the picture's top edge");
+    expectAt(130, 180, 159, 48, 255, "the pixel row at the picture's bottom edge");
+    expectAt(400, 100, 255, 128, 128, "the faded picture over the yellow view");
 }
 
 // Cairo sends every frame to the X server through shared memory from a pool it drops once all

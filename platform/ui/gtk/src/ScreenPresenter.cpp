@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -103,6 +105,59 @@ void setSourceWithoutSnapshot(cairo_t* cr, cairo_surface_t* surface) {
     });
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
+}
+
+// Where the views `leaveOut` names lie, found by a walk that paints nothing, on a context with
+// the matrix and the clip of `cr` (the layers' own passes find the same).
+std::vector<PicturePlacement> placementsOf(const std::vector<LayeredPainter::Root>& roots,
+                                           cairo_t* cr, double scale,
+                                           const std::function<bool(const View&)>& leaveOut) {
+    cairo_surface_t* nothing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* walk = cairo_create(nothing);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(walk, &matrix);
+    cairo_rectangle(walk, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(walk);
+    // No layer has this number: nothing is painted, every left-out view is met.
+    auto found = LayeredPainter::paintLayer(roots, walk, scale, leaveOut, SIZE_MAX);
+    cairo_destroy(walk);
+    cairo_surface_destroy(nothing);
+    return found;
+}
+
+// Clips `cr` to `area` less the device pixels in `covered` (`scale` pixels per device unit).
+void clipOutPixels(cairo_t* cr, const graphene_rect_t& area, double scale,
+                   const std::vector<cairo_rectangle_int_t>& covered) {
+    if (covered.empty())
+        return;
+    double x0 = area.origin.x, y0 = area.origin.y;
+    double x1 = x0 + area.size.width, y1 = y0 + area.size.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    int left = int(std::floor(std::min(x0, x1) * scale));
+    int top = int(std::floor(std::min(y0, y1) * scale));
+    cairo_rectangle_int_t whole{left, top, int(std::ceil(std::max(x0, x1) * scale)) - left,
+                                int(std::ceil(std::max(y0, y1) * scale)) - top};
+    cairo_region_t* uncovered = cairo_region_create_rectangle(&whole);
+    for (const auto& rect : covered)
+        cairo_region_subtract_rectangle(uncovered, &rect);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (int i = 0; i < cairo_region_num_rectangles(uncovered); ++i) {
+        cairo_rectangle_int_t rect;
+        cairo_region_get_rectangle(uncovered, i, &rect);
+        cairo_rectangle(cr, rect.x / scale, rect.y / scale, rect.width / scale,
+                        rect.height / scale);
+    }
+    cairo_region_destroy(uncovered);
+    // No path left (all covered) clips everything away.
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
 }
 
 // GSK takes a general matrix as one of unknown kind, which its Cairo renderer cannot draw: the
@@ -319,11 +374,47 @@ void ScreenPresenter::appendPicture(GtkSnapshot* snapshot, const VideoPlacement&
     gtk_snapshot_restore(snapshot);
 }
 
-void ScreenPresenter::paintPicture(cairo_t* cr, const VideoPlacement& placement) {
-    Rect target;
-    ShownPicture* shown = pictureToShow(placement, target);
+ScreenPresenter::PaintedPicture
+ScreenPresenter::pictureToPaint(cairo_t* cr, const VideoPlacement& placement, double scale) {
+    PaintedPicture painted;
+    painted.shown = pictureToShow(placement, painted.target);
+    const AffineTransform& t = placement.toPicture;
+    cairo_matrix_t base;
+    cairo_get_matrix(cr, &base);
+    // Frames are opaque: where an unfaded picture covers a whole pixel, that pixel is the
+    // picture's whatever lay beneath. Only an upright picture covers a rectangle of pixels.
+    if (!painted.shown || placement.opacity < 1 || t.b != 0 || t.c != 0 || t.a == 0 || t.d == 0 ||
+        base.xy != 0 || base.yx != 0)
+        return painted;
+    const Rect& target = painted.target;
+    const Rect& visible = placement.visible;
+    double left = std::max(target.minX(), visible.minX());
+    double right = std::min(target.maxX(), visible.maxX());
+    double top = std::max(target.minY(), visible.minY());
+    double bottom = std::min(target.maxY(), visible.maxY());
+    if (right <= left || bottom <= top)
+        return painted;
+    Rect onScreen = t.boundingBox({left, top, right - left, bottom - top});
+    double x0 = onScreen.minX(), y0 = onScreen.minY(), x1 = onScreen.maxX(), y1 = onScreen.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    // Inward to whole pixels: an edge pixel the picture covers in part shows what is beneath.
+    constexpr double rounding = 1e-6;
+    int px0 = int(std::ceil(std::min(x0, x1) * scale - rounding));
+    int py0 = int(std::ceil(std::min(y0, y1) * scale - rounding));
+    int px1 = int(std::floor(std::max(x0, x1) * scale + rounding));
+    int py1 = int(std::floor(std::max(y0, y1) * scale + rounding));
+    if (px1 > px0 && py1 > py0)
+        painted.opaquePixels = cairo_rectangle_int_t{px0, py0, px1 - px0, py1 - py0};
+    return painted;
+}
+
+void ScreenPresenter::paintPicture(cairo_t* cr, const VideoPlacement& placement,
+                                   const PaintedPicture& picture) {
+    const ShownPicture* shown = picture.shown;
     if (!shown)
         return;
+    const Rect& target = picture.target;
     double width = shown->picture->width, height = shown->picture->height;
     const AffineTransform& t = placement.toPicture;
     // A singular matrix would put the whole screen's context in an error state.
@@ -386,14 +477,31 @@ void ScreenPresenter::paintScreen(GtkSnapshot* snapshot, const graphene_rect_t& 
     // for every kept layer at every video frame).
     dropLayers();
     cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &area);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
     std::vector<std::shared_ptr<View>> held;
     auto roots = shownRoots(held);
-    adoptPlacements(LayeredPainter::paintLayer(roots, cr, scale, isVideo, 0));
-    for (std::size_t i = 0; i < placements_.size(); ++i) {
-        paintPicture(cr, placements_[i]);
-        LayeredPainter::paintLayer(roots, cr, scale, isVideo, i + 1);
+    // The pictures are known before anything is painted, so that what lies beneath the pixels a
+    // picture covers whole (the black screen, the player's own background) is left out: a
+    // picture filling the screen would otherwise cost a fill of the screen or two at every
+    // frame.
+    adoptPlacements(placementsOf(roots, cr, scale, isVideo));
+    std::vector<PaintedPicture> pictures;
+    for (const auto& placement : placements_)
+        pictures.push_back(pictureToPaint(cr, placement, scale));
+    for (std::size_t layer = 0; layer <= placements_.size(); ++layer) {
+        if (layer > 0)
+            paintPicture(cr, placements_[layer - 1], pictures[layer - 1]);
+        std::vector<cairo_rectangle_int_t> above;
+        for (std::size_t i = layer; i < pictures.size(); ++i)
+            if (pictures[i].opaquePixels)
+                above.push_back(*pictures[i].opaquePixels);
+        cairo_save(cr);
+        clipOutPixels(cr, area, scale, above);
+        if (layer == 0) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        LayeredPainter::paintLayer(roots, cr, scale, isVideo, layer);
+        cairo_restore(cr);
     }
     cairo_destroy(cr);
 }

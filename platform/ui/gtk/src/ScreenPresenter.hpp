@@ -75,7 +75,15 @@ private:
     /// goes in the view's bounds (`target`); null when there is none to show.
     ShownPicture* pictureToShow(const VideoPlacement& placement, Rect& target);
     void appendPicture(GtkSnapshot* snapshot, const VideoPlacement& placement);
-    void paintPicture(cairo_t* cr, const VideoPlacement& placement);
+    /// A picture to paint with Cairo, and the device pixels it alone decides (none when it is
+    /// faded, turned or missing).
+    struct PaintedPicture {
+        ShownPicture* shown = nullptr;
+        Rect target;
+        std::optional<cairo_rectangle_int_t> opaquePixels;
+    };
+    PaintedPicture pictureToPaint(cairo_t* cr, const VideoPlacement& placement, double scale);
+    void paintPicture(cairo_t* cr, const VideoPlacement& placement, const PaintedPicture& picture);
     void dropLayers();
     /// Whether the tree changed (or animated) since it was last painted; animations running
     /// now are asked apart, being a walk of every tree.
