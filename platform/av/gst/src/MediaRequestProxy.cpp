@@ -6,6 +6,7 @@
 #include "HlsSegmentTimes.hpp"
 #include "MediaRequestObserver.hpp"
 #include "OriginFetcher.hpp"
+#include "OutstandingWork.hpp"
 
 #include "zel/platform/Base64.hpp"
 #include "zel/platform/Url.hpp"
@@ -43,18 +44,11 @@ std::string randomPath() {
     return text;
 }
 
-// Counts proxies handed to stopAsync and not stopped yet.
-struct StopRegistry {
-    std::mutex mutex;
-    std::condition_variable done;
-    int running = 0;
-
-    static StopRegistry& instance() {
-        // Never destroyed: a stopping thread may outlive static destruction at exit.
-        static auto* registry = new StopRegistry();
-        return *registry;
-    }
-};
+// Proxies handed to stopAsync and not stopped yet.
+OutstandingWork& stops() {
+    static auto* work = new OutstandingWork();
+    return *work;
+}
 
 /// What the requests being served share with each other and with the owner.
 struct ServingState {
@@ -570,31 +564,19 @@ void MediaRequestProxy::stopAsync(std::shared_ptr<MediaRequestProxy> proxy) {
     if (!proxy)
         return;
     proxy->impl_->beginStopping();
-    auto& registry = StopRegistry::instance();
-    {
-        std::lock_guard lock(registry.mutex);
-        ++registry.running;
-    }
+    stops().begin();
     std::thread([proxy = std::move(proxy)]() mutable {
         proxy.reset();
-        auto& registry = StopRegistry::instance();
-        std::lock_guard lock(registry.mutex);
-        --registry.running;
-        registry.done.notify_all();
+        stops().end();
     }).detach();
 }
 
 bool MediaRequestProxy::waitForStops(double seconds) {
-    auto& registry = StopRegistry::instance();
-    std::unique_lock lock(registry.mutex);
-    return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
-                                  [&] { return registry.running == 0; });
+    return stops().waitUntilNone(seconds);
 }
 
 int MediaRequestProxy::pendingStops() {
-    auto& registry = StopRegistry::instance();
-    std::lock_guard lock(registry.mutex);
-    return registry.running;
+    return stops().running();
 }
 
 } // namespace zel::platform::av

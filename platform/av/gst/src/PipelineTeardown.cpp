@@ -2,11 +2,10 @@
 
 #include "GstBusRelay.hpp"
 #include "GstRefTraits.hpp"
+#include "OutstandingWork.hpp"
 #include "PipelineThread.hpp"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -14,24 +13,14 @@ namespace zel::platform::av {
 
 namespace {
 
-// Counts pipelines handed to a teardown and not freed yet.
-struct TeardownRegistry {
-    std::mutex mutex;
-    std::condition_variable done;
-    int running = 0;
-
-    static TeardownRegistry& instance() {
-        // Never destroyed: a teardown thread may outlive static destruction at exit.
-        static auto* registry = new TeardownRegistry();
-        return *registry;
-    }
-};
+// Pipelines handed to a teardown and not freed yet.
+OutstandingWork& teardowns() {
+    static auto* work = new OutstandingWork();
+    return *work;
+}
 
 void pipelineFreed(gpointer, GObject*) {
-    auto& registry = TeardownRegistry::instance();
-    std::lock_guard lock(registry.mutex);
-    --registry.running;
-    registry.done.notify_all();
+    teardowns().end();
 }
 
 } // namespace
@@ -39,11 +28,7 @@ void pipelineFreed(gpointer, GObject*) {
 void PipelineTeardown::start(Request request, PipelineThread* thread) {
     if (!request.pipeline)
         return;
-    auto& registry = TeardownRegistry::instance();
-    {
-        std::lock_guard lock(registry.mutex);
-        ++registry.running;
-    }
+    teardowns().begin();
     // GStreamer 1.22 can hang joining the demuxer's threads after a playlist error; giving
     // those threads a moment to settle first avoided the hang in trials.
     auto stop = [request = std::make_shared<Request>(std::move(request))] {
@@ -68,16 +53,11 @@ void PipelineTeardown::start(Request request, PipelineThread* thread) {
 }
 
 bool PipelineTeardown::waitForAll(double seconds) {
-    auto& registry = TeardownRegistry::instance();
-    std::unique_lock lock(registry.mutex);
-    return registry.done.wait_for(lock, std::chrono::duration<double>(seconds),
-                                  [&] { return registry.running == 0; });
+    return teardowns().waitUntilNone(seconds);
 }
 
 int PipelineTeardown::pending() {
-    auto& registry = TeardownRegistry::instance();
-    std::lock_guard lock(registry.mutex);
-    return registry.running;
+    return teardowns().running();
 }
 
 } // namespace zel::platform::av

@@ -123,16 +123,20 @@ void ReplyFence::playlistListed(const Request& request, const std::vector<std::s
     listSegments(request.url, segments, ended);
 }
 
+std::optional<std::uint64_t> ReplyFence::numberOf(const Request& request, bool forget) {
+    std::lock_guard lock(mutex_);
+    const auto found = numberOfRequest_.find(request.id);
+    if (found == numberOfRequest_.end())
+        return std::nullopt;
+    const auto number = found->second;
+    if (forget)
+        numberOfRequest_.erase(found);
+    return number;
+}
+
 void ReplyFence::replyReady(const Request& request, Clock::time_point answerBy) {
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = numberOfRequest_.find(request.id);
-        if (found == numberOfRequest_.end())
-            return;
-        number = found->second;
-    }
-    waitToReply(number, std::min(Clock::now() + kLongestHold, answerBy));
+    if (const auto number = numberOf(request, false))
+        waitToReply(*number, std::min(Clock::now() + kLongestHold, answerBy));
 }
 
 void ReplyFence::requestEnded(const Request& request) {
@@ -141,16 +145,8 @@ void ReplyFence::requestEnded(const Request& request) {
         blockingAnswered(request.kind == Kind::playlist ? request.url : std::string());
         return;
     }
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = numberOfRequest_.find(request.id);
-        if (found == numberOfRequest_.end())
-            return;
-        number = found->second;
-        numberOfRequest_.erase(found);
-    }
-    segmentAnswered(request.url, number);
+    if (const auto number = numberOf(request, true))
+        segmentAnswered(request.url, *number);
 }
 
 void ReplyFence::replyWritten(const std::string& url) {

@@ -91,6 +91,8 @@ private:
         bool ended = false;
         std::set<std::uint64_t> inFlight;
     };
+    // The number a segment request of the proxy waits under; `forget` once it is answered.
+    std::optional<std::uint64_t> numberOf(const Request& request, bool forget);
     // Called with the mutex held.
     std::string streamOf(const std::string& url) const;
     void answered(const std::string& stream, bool ended);
