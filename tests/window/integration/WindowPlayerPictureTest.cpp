@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ std::string keep(const ScreenImage& image, const char* name) {
     const auto path = ::testing::TempDir() + name + ".png";
     image.writePng(path);
     return " (screen kept in " + path + ")";
+}
+
+/// The stream's picture spans the whole width of `screen` (16:9 on the 1280x800 screen).
+std::function<bool(const ScreenImage&)> pictureAcross(const ScreenRect& screen) {
+    return [screen](const ScreenImage& shown) {
+        const auto picture = shown.find(kStreamColor, kTolerance);
+        return picture && picture->bounds.width >= screen.width - 4;
+    };
 }
 
 } // namespace
@@ -149,13 +158,7 @@ TEST_F(WindowPlayerWithWindowManagerTest, TheFullscreenControlMakesTheWindowFull
     EXPECT_EQ(player_->currentPlayerMode(), ZelPlayerModeState::fullscreen);
     // The picture follows: 16:9 across the whole width of the 1280x800 screen.
     ScreenImage image;
-    EXPECT_TRUE(waitForScreen(
-        screen,
-        [&](const ScreenImage& shown) {
-            const auto picture = shown.find(kStreamColor, kTolerance);
-            return picture && picture->bounds.width >= screen.width - 4;
-        },
-        10.0, &image))
+    EXPECT_TRUE(waitForScreen(screen, pictureAcross(screen), 10.0, &image))
         << keep(image, "fullscreen");
 }
 
@@ -228,13 +231,7 @@ TEST_F(WidgetPlayerWithWindowManagerTest, TheFullscreenControlFillsTheScreenAndE
     // The picture fills the screen's width: 16:9 across the whole 1280x800 screen.
     const auto screen = screen_->bounds();
     ScreenImage image;
-    EXPECT_TRUE(waitForScreen(
-        screen,
-        [&](const ScreenImage& shown) {
-            const auto picture = shown.find(kStreamColor, kTolerance);
-            return picture && picture->bounds.width >= screen.width - 4;
-        },
-        10.0, &image))
+    EXPECT_TRUE(waitForScreen(screen, pictureAcross(screen), 10.0, &image))
         << keep(image, "widget-fullscreen");
     EXPECT_FALSE(screen_->isFullscreen(*hostWindow())) << "the host's window went full screen";
 
