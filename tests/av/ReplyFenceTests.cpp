@@ -94,6 +94,35 @@ TEST(ReplyFence, PlaylistAndKeyRequestsBlockAndTheirRepliesAreAwaited) {
     EXPECT_TRUE(fence.activity().sinceAwaitedReply) << "a key came";
 }
 
+// A reply that passed the fence is under way until it is made: its stream is neither out nor
+// awaited meanwhile, yet a seek must wait for it. The seek cancels those passed before it.
+TEST(ReplyFence, AReplyPastTheFenceIsUnderWayUntilItIsMade) {
+    ReplyFence fence;
+    list(fence, kVideo, true);
+    const auto forever = ReplyFence::Clock::now() + std::chrono::seconds(30);
+    const auto v0 = fence.segmentArrived(segment(kVideo, 0));
+    EXPECT_EQ(fence.activity().repliesUnderWay, 0) << "asked, not ready";
+    fence.waitToReply(v0, forever);
+    EXPECT_EQ(fence.activity().repliesUnderWay, 1);
+    EXPECT_FALSE(fence.activity().sinceAwaitedReply);
+    fence.segmentAnswered(segment(kVideo, 0), v0);
+    EXPECT_EQ(fence.activity().repliesUnderWay, 0);
+    EXPECT_TRUE(fence.activity().sinceAwaitedReply) << "made: now its stream is awaited";
+
+    const auto v1 = fence.segmentArrived(segment(kVideo, 1));
+    const auto v2 = fence.segmentArrived(segment(kVideo, 2));
+    fence.waitToReply(v1, forever);
+    fence.raise();
+    fence.admitNew();
+    EXPECT_EQ(fence.activity().repliesUnderWay, 0) << "the seek cancelled it";
+    fence.lower();
+    fence.waitToReply(v2, forever);
+    EXPECT_EQ(fence.activity().repliesUnderWay, 0) << "a reply held for the seek is no download";
+    fence.segmentAnswered(segment(kVideo, 1), v1);
+    fence.segmentAnswered(segment(kVideo, 2), v2);
+    EXPECT_EQ(fence.activity().repliesUnderWay, 0);
+}
+
 // The seek sent cancels what the streams asked before it: a request held for it counts
 // neither as out nor, once answered, as a reply; the restarted streams start afresh.
 TEST(ReplyFence, WhatCameBeforeTheSeekNoLongerCounts) {
@@ -114,8 +143,8 @@ TEST(ReplyFence, WhatCameBeforeTheSeekNoLongerCounts) {
 }
 
 // While the fence is up a segment reply waits: requests from before the seek was sent until
-// the fence is lowered (or the proxy stops, or the reply's deadline passes); requests from
-// after it go at once.
+// the fence is lowered (or the proxy stops, unless the fence went up for a pipeline's stop, or
+// the reply's deadline passes); requests from after it go at once.
 TEST(ReplyFence, SegmentRepliesWaitAtTheFenceUntilItIsLowered) {
     struct Case {
         const char* what;
@@ -149,6 +178,21 @@ TEST(ReplyFence, SegmentRepliesWaitAtTheFenceUntilItIsLowered) {
         EXPECT_EQ(answered.load(), 2);
         EXPECT_EQ(fence.activity().heldReplies, 0);
     }
+
+    ReplyFence stopping;
+    const auto beforeStop = stopping.segmentArrived("http://origin/a.ts");
+    stopping.raiseThroughStop();
+    std::atomic<bool> letGo{false};
+    std::thread reply([&] {
+        stopping.waitToReply(beforeStop, ReplyFence::Clock::now() + std::chrono::seconds(30));
+        letGo = true;
+    });
+    ASSERT_TRUE(eventually([&] { return stopping.activity().heldReplies == 1; }));
+    stopping.stop();
+    EXPECT_FALSE(letGo.load()) << "held through the proxy's stop";
+    stopping.lower();
+    reply.join();
+    EXPECT_TRUE(letGo.load());
 
     ReplyFence fence;
     fence.raise();

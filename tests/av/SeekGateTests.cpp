@@ -34,6 +34,7 @@ public:
         if (awaitedReplyAt)
             activity.sinceAwaitedReply = loop_->now() - *awaitedReplyAt;
         activity.blockingRequests = blocking;
+        activity.repliesUnderWay = underWay;
         return activity;
     }
 
@@ -41,6 +42,7 @@ public:
 
     std::optional<double> awaitedReplyAt;
     int blocking = 0;
+    int underWay = 0;
     std::vector<std::string> calls;
 
 private:
@@ -81,8 +83,9 @@ public:
     std::vector<std::vector<std::string>> sends;
 };
 
-// A seek goes once no playlist or key request is being served and no reply went out for the
-// settle time, or once the bound passed, whichever comes first; never before.
+// A seek goes once no playlist or key request is being served, no segment reply is being made
+// and no reply went out for the settle time, or once the bound passed, whichever comes first; never
+// before.
 TEST_F(SeekGateTest, ASeekGoesOnceTheDownloadsSettledOrTheBoundPassed) {
     struct Case {
         const char* what;
@@ -90,6 +93,7 @@ TEST_F(SeekGateTest, ASeekGoesOnceTheDownloadsSettledOrTheBoundPassed) {
         int blocking;
         std::function<void(FakeDownloads&, double)> during;
         double expected;
+        int underWay = 0;
     };
     const std::vector<Case> cases = {
         {"every stream asked again", std::nullopt, 0, {}, 0.0},
@@ -123,6 +127,15 @@ TEST_F(SeekGateTest, ASeekGoesOnceTheDownloadsSettledOrTheBoundPassed) {
          },
          kTiming.bound},
         {"a playlist that never comes", -1.0, 1, {}, kTiming.bound},
+        {"a segment reply made for 100 ms", -1.0, 0,
+         [](FakeDownloads& d, double t) {
+             if (t >= 0.100 && d.underWay) {
+                 d.underWay = 0;
+                 d.replyNow();
+             }
+         },
+         0.140, 1},
+        {"a segment reply never made", -1.0, 0, {}, kTiming.bound, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +145,7 @@ TEST_F(SeekGateTest, ASeekGoesOnceTheDownloadsSettledOrTheBoundPassed) {
         if (c.awaitedReply)
             downloads->awaitedReplyAt = loop->now() + *c.awaitedReply;
         downloads->blocking = c.blocking;
+        downloads->underWay = c.underWay;
         const auto sentAt = passAndRun(0.5, [&](double t) {
             if (c.during)
                 c.during(*downloads, t);

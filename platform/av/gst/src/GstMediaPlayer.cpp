@@ -39,6 +39,8 @@ constexpr double kEndShortfall = 0.75;
 constexpr double kSamePosition = 0.001;
 // Time for answers the proxy sent to reach the demuxer's HTTP client before the pipeline stops.
 constexpr int kAnswersSettle = 50;
+// The longest a stop waits for the downloads to settle: as long as it waited for answers.
+constexpr double kStopSettleBound = 1.0;
 // How close the playhead must come to where a segment that failed starts for its failure to
 // count as reached: the last frame before it, give or take the refresh interval.
 constexpr double kFaultReached = 0.3;
@@ -108,12 +110,27 @@ public:
         if (!slot_->get())
             return {};
         const auto seen = slot_->fence->activity();
-        return {seen.sinceAwaitedReply, seen.blockingRequests};
+        return {seen.sinceAwaitedReply, seen.blockingRequests, seen.repliesUnderWay};
     }
 
 private:
     std::shared_ptr<ProxySlot> slot_;
 };
+
+/// Blocks (a teardown thread) until `downloads` are as settled as a seek waits for them to
+/// be, or the stop's bound passed.
+void waitUntilSettled(const ProxyDownloads& downloads) {
+    const auto timing = SeekGate::kTiming;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kStopSettleBound));
+    for (;;) {
+        const auto left = SeekGate::quietLeft(downloads.activity(), timing.settle);
+        if ((left && *left <= 0) || std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::duration<double>(timing.poll));
+    }
+}
 
 } // namespace
 
@@ -204,16 +221,26 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
     // keeps answering until it stopped: hlsdemux2 1.22 crashes on a request it cancels before
     // the reply's headers came, or whose connection is refused. At once, as a call on the
     // pipeline thread (a stream selection, a seek) may be waiting for such a request.
+    // The stop cancels every download as a seek does: where seeks wait at the gate, segment
+    // replies are held from now until the pipeline stopped, and the stop waits for the quiet
+    // a seek waits for.
+    if (slot->fence)
+        slot->fence->raiseThroughStop();
     if (auto proxy = slot->get())
         proxy->answerEverythingFromNowOn();
     pipeline->tearDownAsync(
         afterFailure && workarounds_.teardownSettle,
         [slot] {
-            if (auto proxy = slot->get()) {
-                proxy->answerEverythingFromNowOn();
-                proxy->waitForAnswers(1.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersSettle));
+            auto proxy = slot->get();
+            if (!proxy)
+                return;
+            proxy->answerEverythingFromNowOn();
+            if (slot->fence) {
+                waitUntilSettled(ProxyDownloads(slot));
+                return;
             }
+            proxy->waitForAnswers(1.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersSettle));
         },
         [slot] {
             std::shared_ptr<MediaRequestProxy> proxy;
@@ -221,6 +248,8 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
                 std::lock_guard lock(slot->mutex);
                 proxy = std::move(slot->proxy);
             }
+            if (slot->fence)
+                slot->fence->lower();
             MediaRequestProxy::stopAsync(std::move(proxy));
         });
 }

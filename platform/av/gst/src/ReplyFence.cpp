@@ -38,12 +38,16 @@ std::uint64_t ReplyFence::segmentArrived(const std::string& url) {
 
 void ReplyFence::waitToReply(std::uint64_t number, Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    const auto holds = [&] { return up_ && !stopped_ && number < holdBelow_; };
-    if (!holds())
-        return;
-    ++held_;
-    changed_.wait_until(lock, deadline, [&] { return !holds(); });
-    --held_;
+    const auto holds = [&] {
+        return up_ && (!stopped_ || holdThroughStop_) && number < holdBelow_;
+    };
+    if (holds()) {
+        ++held_;
+        changed_.wait_until(lock, deadline, [&] { return !holds(); });
+        --held_;
+    }
+    if (number >= cancelledBelow_)
+        passed_.insert(number);
 }
 
 void ReplyFence::answered(const std::string& stream, bool ended) {
@@ -54,6 +58,7 @@ void ReplyFence::answered(const std::string& stream, bool ended) {
 
 void ReplyFence::segmentAnswered(const std::string& url, std::uint64_t number) {
     std::lock_guard lock(mutex_);
+    passed_.erase(number);
     // Nobody reads what a cancelled request is answered.
     if (number < cancelledBelow_)
         return;
@@ -94,12 +99,21 @@ void ReplyFence::admitNew() {
     holdBelow_ = arrivals_;
     cancelledBelow_ = arrivals_;
     streams_.clear();
+    passed_.clear();
 }
 
 void ReplyFence::lower() {
     std::lock_guard lock(mutex_);
     up_ = false;
+    holdThroughStop_ = false;
     changed_.notify_all();
+}
+
+void ReplyFence::raiseThroughStop() {
+    std::lock_guard lock(mutex_);
+    up_ = true;
+    holdBelow_ = std::numeric_limits<std::uint64_t>::max();
+    holdThroughStop_ = true;
 }
 
 void ReplyFence::stop() {
@@ -171,6 +185,7 @@ ReplyFence::Activity ReplyFence::activity() const {
     }
     activity.blockingRequests = blocking_;
     activity.heldReplies = held_;
+    activity.repliesUnderWay = static_cast<int>(passed_.size());
     return activity;
 }
 

@@ -43,6 +43,9 @@ public:
         int blockingRequests = 0;
         /// Segment replies waiting at the fence.
         int heldReplies = 0;
+        /// Segment replies past the fence and not yet made. Each reaches its stream a moment
+        /// later, which may then start a download: nothing may cancel it in that moment.
+        int repliesUnderWay = 0;
     };
 
     /// The segments (absolute origin URLs) a media playlist lists; the last one ends the
@@ -72,6 +75,9 @@ public:
     void lower();
     /// Held replies go out, and none are held any more: the proxy stops.
     void stop();
+    /// Raises the fence for a pipeline's stop, which cancels every download as a seek does:
+    /// replies held stay held when the proxy stops answering the rest, until `lower`.
+    void raiseThroughStop();
 
     Activity activity() const;
 
@@ -101,6 +107,7 @@ private:
     std::condition_variable changed_;
     bool up_ = false;
     bool stopped_ = false;
+    bool holdThroughStop_ = false;
     std::uint64_t arrivals_ = 0;
     // Requests numbered below this are held while the fence is up.
     std::uint64_t holdBelow_ = 0;
@@ -108,6 +115,8 @@ private:
     std::uint64_t cancelledBelow_ = 0;
     int blocking_ = 0;
     int held_ = 0;
+    // Numbers of the segment requests whose replies passed the fence and are not made yet.
+    std::set<std::uint64_t> passed_;
     // Keyed by media playlist URL; keys and segments no playlist listed share the empty key.
     std::map<std::string, Stream> streams_;
     std::map<std::string, std::string> streamOfSegment_;

@@ -40,12 +40,9 @@ void check(const std::shared_ptr<SeekGate::State>& state) {
     if (!state->send)
         return;
     const double waited = RunLoop::main()->now() - state->startedAt;
-    const auto activity = state->downloads->activity();
-    const bool blocking = activity.blockingRequests > 0;
-    const double quietLeft =
-        activity.sinceAwaitedReply ? state->timing.settle - *activity.sinceAwaitedReply : 0.0;
+    const auto quietLeft = SeekGate::quietLeft(state->downloads->activity(), state->timing.settle);
     const double boundLeft = state->timing.bound - waited;
-    if ((!blocking && quietLeft <= 0) || boundLeft <= 0) {
+    if ((quietLeft && *quietLeft <= 0) || boundLeft <= 0) {
         state->stopTimer();
         state->lastWait = std::max(0.0, waited);
         state->downloads->admitNew();
@@ -56,8 +53,8 @@ void check(const std::shared_ptr<SeekGate::State>& state) {
     }
     // The stream awaited may ask at any moment: look again soon rather than at the settle time.
     double next = std::min(state->timing.poll, boundLeft);
-    if (quietLeft > 0)
-        next = std::min(next, quietLeft);
+    if (quietLeft && *quietLeft > 0)
+        next = std::min(next, *quietLeft);
     next = std::max(kShortestWait, next);
     state->stopTimer();
     std::weak_ptr<SeekGate::State> weak = state;
@@ -68,6 +65,12 @@ void check(const std::shared_ptr<SeekGate::State>& state) {
 }
 
 } // namespace
+
+std::optional<double> SeekGate::quietLeft(const Activity& activity, double settle) {
+    if (activity.blockingRequests > 0 || activity.repliesUnderWay > 0)
+        return std::nullopt;
+    return activity.sinceAwaitedReply ? std::max(0.0, settle - *activity.sinceAwaitedReply) : 0.0;
+}
 
 SeekGate::SeekGate(std::shared_ptr<Downloads> downloads, Timing timing)
     : state_(std::make_shared<State>()) {

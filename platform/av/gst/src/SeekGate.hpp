@@ -18,10 +18,16 @@ namespace zel::platform::av {
 /// milliseconds of parsing), and the demuxer takes a seek right after the handling under way,
 /// so a seek that comes while a stream digests a segment reply is the one at risk.
 ///
+/// libsoup 3.2 has a second such moment: a download cancelled after its reply's headers came
+/// but before the download thread took the reply's body stream crashes that thread (the
+/// stream's close reads the message's finished I/O). A reply being made, or just made, must
+/// thus reach its stream before a seek goes.
+///
 /// The proxy sees every request once it was sent and every reply it wrote. A seek waits here
 /// with the proxy's segment replies held back, so that no stream completes a download while
 /// it waits or while the seek is on its way, until no playlist or key request is being
-/// served (the demuxer waits on those and may start a download right after) and every stream
+/// served (the demuxer waits on those and may start a download right after), no segment reply
+/// is under way, and every stream
 /// that got a reply has asked for its next download since (it is then held), or has not for
 /// `settle` seconds (its buffer is full), or reached the end of its playlist. It never waits
 /// longer than `bound`. Requests that arrive once the seek is sent are answered as usual; the
@@ -37,7 +43,12 @@ public:
         std::optional<double> sinceAwaitedReply;
         /// Playlist and key requests being served.
         int blockingRequests = 0;
+        /// Segment replies being made, past the fence.
+        int repliesUnderWay = 0;
     };
+    /// Seconds until `activity` is settled for a seek by `settle`, if nothing changes: 0 when
+    /// it is, none while a request is served or a reply is under way.
+    static std::optional<double> quietLeft(const Activity& activity, double settle);
 
     /// The downloads a gate times seeks against: the pipeline's proxy.
     class Downloads {

@@ -93,9 +93,12 @@ TEST(CastSenderRoundTrip, HandsOverToTheReceiverAndBack) {
     session->pause();
     ASSERT_TRUE(gst.waitUntil([&] { return emulator->media()->playerState == "PAUSED"; }, 10))
         << ::testing::PrintToString(emulator->typesOn("urn:x-cast:com.google.cast.media"));
-    session->seek(0.5, nullptr, nullptr);
+    // Away from where the receiver stands, however long the stream played before the
+    // handover: a seek within a second of the position is not sent.
+    const double fraction = emulator->media()->currentTime < 10.0 ? 0.75 : 0.25;
+    session->seek(fraction, nullptr, nullptr);
     ASSERT_TRUE(gst.waitUntil([&] { return emulator->lastMedia("SEEK").has_value(); }, 10));
-    EXPECT_NEAR(emulator->media()->currentTime, 10.0, 1.0);
+    EXPECT_NEAR(emulator->media()->currentTime, 20.0 * fraction, 1.0);
 
     // The receiver's application stops: the stream comes back to the device.
     emulator->stopApplication();
