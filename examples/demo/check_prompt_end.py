@@ -6,9 +6,11 @@ import subprocess
 import sys
 import time
 
-# Far above what the end takes (well under a second, with the sanitizers' leak check), far below
-# a server that waits out an idle connection (five seconds).
-BOUND_SECONDS = 2.5
+# Above what the end takes on a loaded machine (about a second idle, with the sanitizers' leak
+# check, and the pipeline's stop may wait up to a second more for its downloads to settle;
+# 3.5 s measured with every core busy), below a server that waits out an idle connection (five
+# seconds).
+BOUND_SECONDS = 4.5
 
 
 def main():
