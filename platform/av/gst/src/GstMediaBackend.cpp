@@ -21,12 +21,15 @@ std::shared_ptr<GstMediaBackend> GstMediaBackend::create(Options options) {
     PlaybinPipeline::preparePlugins();
     auto backend = std::shared_ptr<GstMediaBackend>(new GstMediaBackend(options));
     if (auto sink = LogSink::shared()) {
-        const auto version = GstWorkarounds::runningVersion();
-        sink->write(
-            {"zel.platform", "av.gstreamer", LogLevel::debug,
-             "GStreamer " + std::to_string(version.major) + "." + std::to_string(version.minor) +
-                 "." + std::to_string(version.micro) +
-                 ", workarounds: " + GstWorkarounds::current(options.workarounds).describe()});
+        const auto name = [](const GstWorkarounds::Version& v) {
+            return std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                   std::to_string(v.micro);
+        };
+        const auto soup = GstWorkarounds::runningSoupVersion();
+        sink->write({"zel.platform", "av.gstreamer", LogLevel::debug,
+                     "GStreamer " + name(GstWorkarounds::runningVersion()) + ", libsoup " +
+                         (soup ? name(*soup) : std::string("3 not found")) + ", workarounds: " +
+                         GstWorkarounds::current(options.workarounds).describe()});
     }
     if (options.audioOutput == AudioOutput::system) {
         backend->audioSession_ = GstAudioSession::start();

@@ -9,9 +9,10 @@
 namespace zel::platform::av {
 
 /// Which of the backend's workarounds for faults of GStreamer 1.22's HLS demuxer (hlsdemux2 and
-/// its download helper) run, decided in this one place from the running GStreamer's version.
-/// Each flag names the release that mended its fault; where no release in GStreamer's history
-/// could be shown to mend it, the workaround runs on every version.
+/// its download helper) run, decided in this one place from the running GStreamer's version and
+/// that of the libsoup the download helper loads. Each flag names the release that mended its
+/// fault; where no release in GStreamer's history could be shown to mend it, the workaround runs
+/// on every version.
 ///
 /// A default-made value has every workaround on: the safe road for a version not asked.
 struct GstWorkarounds {
@@ -27,8 +28,14 @@ struct GstWorkarounds {
     /// completion hit the restarted stream (abort in download_request_set_uri, stale data).
     /// Mended in 1.22.7: "adaptivedemux2: Do not submit_transfer when cancelled" (merge
     /// request 5611; on the main branch before 1.23.1).
+    /// The same gate, and a pipeline's stop waiting as a seek does, keep a cancel away from a
+    /// download whose reply's headers just came: libsoup then closes the reply's body stream
+    /// through the message's finished I/O and crashes the download thread. Mended in libsoup
+    /// 3.7.1: "soup-message: check io_data before visiting it". On while either fault is in
+    /// the running libraries, or libsoup 3's version is unknown.
     bool seekGate = true;
     static constexpr Version kSeekRaceMended{1, 22, 7};
+    static constexpr Version kSoupCancelMended{3, 7, 1};
 
     /// Seek targets stop short of the end of the seekable range: a seek to or past the end
     /// wedges the demuxer (later seeks fail, the teardown aborts). No release's history
@@ -55,18 +62,21 @@ struct GstWorkarounds {
     /// Every workaround on, or every one off (the road of a GStreamer that needs none).
     static GstWorkarounds all();
     static GstWorkarounds none();
-    /// The workarounds `running` needs.
-    static GstWorkarounds forVersion(Version running);
+    /// The workarounds GStreamer `running` needs with libsoup `soup` (none: libsoup 3 is not
+    /// there, or its version could not be read).
+    static GstWorkarounds forVersions(Version running, std::optional<Version> soup);
 
     /// "on", "off" or "auto"; none for anything else.
     static std::optional<GstMediaBackend::Workarounds> parseChoice(std::string_view text);
     /// An explicit option wins; with `automatic`, the environment's choice (`environment`, the
-    /// value of kEnvironmentVariable, may be null) and then the version decide.
+    /// value of kEnvironmentVariable, may be null) and then the versions decide.
     static GstWorkarounds resolve(GstMediaBackend::Workarounds option, const char* environment,
-                                  Version running);
-    /// `resolve` with this process's environment and the GStreamer it runs with.
+                                  Version running, std::optional<Version> soup);
+    /// `resolve` with this process's environment and the libraries it runs with.
     static GstWorkarounds current(GstMediaBackend::Workarounds option);
     static Version runningVersion();
+    /// The version of the libsoup 3 the download helper loads; none when there is none.
+    static std::optional<Version> runningSoupVersion();
 
     static constexpr const char* kEnvironmentVariable = "ZEL_GST_WORKAROUNDS";
 
