@@ -263,6 +263,35 @@ private:
         steps.add({.name = "the content to play on",
                    .ready = [self] { return self->contentPlays(); },
                    .seconds = 10});
+        // The back seek first: a mid-roll that started late (its ad loads while the content
+        // plays on) may leave little content before the end, and the seek gives the steps
+        // after it time to play. A tap beside the controls hides them; the seek areas lie
+        // under them.
+        steps.add({.name = "tap to hide the controls",
+                   .act = [&t] { return !t.controlsShown() || t.tapEmptySpot(); },
+                   .tookEffect = [&t] { return !t.controlsShown(); },
+                   .noEffect = "the controls did not hide"});
+        steps.add({.name = "double tap on the back seek area",
+                   .act =
+                       [self, &t] {
+                           self->markPosition();
+                           const bool found = t.tapBackSeekArea();
+                           self->after(0.12, [demo = self->shared_from_this()] {
+                               demo->touches_.tapBackSeekArea();
+                           });
+                           return found;
+                       },
+                   .tookEffect = [self] { return self->movedBack(); },
+                   .noEffect = "the position did not move back"});
+        // The seek pauses the content until it landed.
+        steps.add({.name = "the content to play on after the seek",
+                   .act =
+                       [self] {
+                           self->markPosition();
+                           return true;
+                       },
+                   .tookEffect = [self] { return self->contentPlays(); },
+                   .noEffect = "the video did not play on after the seek"});
         auto showControls = [self, &t] {
             return Step{.name = "tap to show the controls",
                         .ready = [self] { return !self->adPlaying_; },
@@ -292,23 +321,6 @@ private:
                        },
                    .tookEffect = [self] { return self->contentPlays(); },
                    .noEffect = "the video did not resume"});
-        // A tap beside the controls hides them; the seek areas lie under them.
-        steps.add({.name = "tap to hide the controls",
-                   .act = [&t] { return !t.controlsShown() || t.tapEmptySpot(); },
-                   .tookEffect = [&t] { return !t.controlsShown(); },
-                   .noEffect = "the controls did not hide"});
-        steps.add({.name = "double tap on the back seek area",
-                   .act =
-                       [self, &t] {
-                           self->markPosition();
-                           const bool found = t.tapBackSeekArea();
-                           self->after(0.12, [demo = self->shared_from_this()] {
-                               demo->touches_.tapBackSeekArea();
-                           });
-                           return found;
-                       },
-                   .tookEffect = [self] { return self->movedBack(); },
-                   .noEffect = "the position did not move back"});
         if (audioTracks().size() >= 2) {
             steps.add(showControls());
             steps.add({.name = "tap settings",
