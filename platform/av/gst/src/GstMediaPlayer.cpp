@@ -217,13 +217,13 @@ void GstMediaPlayer::tearDown(bool afterFailure) {
             MediaRequestProxy::stopAsync(slot->get());
         return;
     }
-    // The proxy answers whatever the demuxer still waits for before the pipeline stops, and
-    // keeps answering until it stopped: hlsdemux2 1.22 crashes on a request it cancels before
-    // the reply's headers came, or whose connection is refused. At once, as a call on the
-    // pipeline thread (a stream selection, a seek) may be waiting for such a request.
-    // The stop cancels every download as a seek does: where seeks wait at the gate, segment
-    // replies are held from now until the pipeline stopped, and the stop waits for the quiet
-    // a seek waits for.
+    // The proxy answers the playlists and keys the demuxer still waits for before the pipeline
+    // stops, and keeps answering until it stopped: hlsdemux2 1.22 crashes on a blocking fetch
+    // that ends before its reply's headers, or whose connection is refused. At once, as a
+    // call on the pipeline thread (a stream selection, a seek) may be waiting for one.
+    // The stop cancels every segment download as a seek does: where seeks wait at the gate,
+    // segment replies are held from now until the pipeline stopped (cancelled before their
+    // headers, as a seek's are), and the stop waits for the quiet a seek waits for.
     if (slot->fence)
         slot->fence->raiseThroughStop();
     if (auto proxy = slot->get())
