@@ -88,10 +88,14 @@ void ReplyFence::replied(const std::string& url) {
         found->second.lastReply = Clock::now();
 }
 
-void ReplyFence::raise() {
-    std::lock_guard lock(mutex_);
+void ReplyFence::raiseLocked() {
     up_ = true;
     holdBelow_ = std::numeric_limits<std::uint64_t>::max();
+}
+
+void ReplyFence::raise() {
+    std::lock_guard lock(mutex_);
+    raiseLocked();
 }
 
 void ReplyFence::admitNew() {
@@ -111,8 +115,7 @@ void ReplyFence::lower() {
 
 void ReplyFence::raiseThroughStop() {
     std::lock_guard lock(mutex_);
-    up_ = true;
-    holdBelow_ = std::numeric_limits<std::uint64_t>::max();
+    raiseLocked();
     holdThroughStop_ = true;
 }
 

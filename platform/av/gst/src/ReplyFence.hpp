@@ -101,6 +101,7 @@ private:
     std::optional<std::uint64_t> numberOf(const Request& request, bool forget);
     // Called with the mutex held.
     std::string streamOf(const std::string& url) const;
+    void raiseLocked();
     void answered(const std::string& stream, bool ended);
 
     mutable std::mutex mutex_;
